@@ -1,0 +1,72 @@
+#include "station/columns.h"
+
+#include <cmath>
+
+#include "station/dbconnection.h"
+
+int readInt(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("\"%1\" is not a valid integer").arg(v.toString()).toStdString());
+    return n;
+}
+
+double readDouble(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("\"%1\" is not a valid number").arg(v.toString()).toStdString());
+    return d;
+}
+
+QString readText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return v.toString();
+}
+
+QDateTime zeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+QDateTime readDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return zeroDateTime();
+    QDateTime dt = v.toDateTime();
+    if (!dt.isValid()) {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            throw DbError(QStringLiteral("\"%1\" is not a valid date and time").arg(v.toString()).toStdString());
+        dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+double dateTimeToDays(const QDateTime &dt)
+{
+    const qint64 days = zeroDateTime().date().daysTo(dt.date());
+    const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime daysToDateTime(double value)
+{
+    const double whole = std::trunc(value);
+    qint64 ms = qint64(std::llround(std::fabs(value - whole) * 86400000.0));
+    QDate date = zeroDateTime().date().addDays(qint64(whole));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}

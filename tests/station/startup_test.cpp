@@ -1,0 +1,282 @@
+// Start-up: the database step, its order, its failures, and the window's
+// own set-up and shut-down.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "station/dbconnection.h"
+#include "station/dialogs.h"
+#include "station/form1.h"
+#include "station/localdatasets.h"
+#include "station/log.h"
+#include "station/startup.h"
+#include "station/system.h"
+#include "station/timers.h"
+#include "support/mariadb.h"
+#include "support/station_fixture.h"
+
+namespace {
+
+// Runs the database step against a test database and records what it did.
+struct StepRun {
+    explicit StepRun(TestDatabase &db)
+        : conn(QStringLiteral("ZConNiz"), db.settings())
+        , sets(conn)
+    {
+        for (Dataset *set : sets.startupOrder())
+            QObject::connect(set, &Dataset::opened, [this, set] { events << set->objectName(); });
+        sets.ZTperemens.setAfterOpen([this] { events << QStringLiteral("loader"); });
+        hooks.createDiagram = [this] { events << QStringLiteral("diagram"); };
+        hooks.connectCorzina = [this] { events << QStringLiteral("corzina"); };
+        hooks.connectBkt = [this] { events << QStringLiteral("bkt"); };
+        hooks.connectVse = [this] { events << QStringLiteral("qvor"); };
+        hooks.tickSendTimer = [this] { events << QStringLiteral("send"); };
+    }
+
+    // False when the step failed.
+    bool run()
+    {
+        try {
+            DatabaseStep(conn, sets, state, log, hooks).run();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    DbConnection conn;
+    LocalDatasets sets;
+    StationState state;
+    LogView log;
+    DatabaseStep::Hooks hooks;
+    QStringList events;
+};
+
+} // namespace
+
+TEST(DatabaseStep, OpensInOrderAndConnectsPortsInRowOrder)
+{
+    TestDatabase db(true);
+    db.exec("DELETE FROM modem;"
+            "INSERT INTO modem (name) VALUES ('qvor'), ('Corzina'), ('bkt'), ('corzina '), ('corzina'), ('qvor');");
+    StepRun step(db);
+    ASSERT_TRUE(step.run());
+    const QStringList expected = {"ZTdbtype", "ZTperemens", "loader", "ZTdevice_type", "ZTcorzina",
+                                  "ZTformuls", "ZTmain", "ZTmodem", "ZTobject", "ZQAlarm", "diagram",
+                                  "qvor", "bkt", "corzina", "qvor", "send"};
+    EXPECT_EQ(step.events, expected);
+    EXPECT_TRUE(step.state.dbReady);
+    EXPECT_EQ(step.state.objName, "ZELM4");
+    EXPECT_TRUE(step.state.bkt7Enabled);
+    EXPECT_EQ(step.state.bkt7DtStart, QDateTime(QDate::currentDate().addDays(-7), QTime(0, 0)));
+    EXPECT_TRUE(step.log.lines().isEmpty());
+
+    // A second run keeps the open datasets open: no after-open event again.
+    step.events.clear();
+    ASSERT_TRUE(step.run());
+    EXPECT_FALSE(step.events.contains("loader"));
+    EXPECT_FALSE(step.events.contains("ZTdbtype"));
+}
+
+TEST(DatabaseStep, VktRowNeedsTheVktSwitch)
+{
+    struct Case {
+        const char *enable;
+        bool enabled;
+    };
+    for (const Case &c : {Case{"2", false}, Case{"NULL", false}, Case{"0", false}, Case{"1", true}}) {
+        TestDatabase db(true);
+        db.exec(QStringLiteral("UPDATE object SET bkt7_enable = %1, bkt7_dt_start = '2021-03-01 12:00:00';")
+                    .arg(c.enable));
+        StepRun step(db);
+        const QDateTime before(QDate(2020, 1, 2), QTime(3, 4));
+        step.state.bkt7DtStart = before;
+        ASSERT_TRUE(step.run()) << c.enable;
+        EXPECT_EQ(step.state.bkt7Enabled, c.enabled) << c.enable;
+        EXPECT_EQ(step.events.contains("bkt"), c.enabled) << c.enable;
+        // The start date is read only when the switch is on.
+        EXPECT_EQ(step.state.bkt7DtStart, c.enabled ? QDateTime(QDate(2021, 3, 1), QTime(12, 0)) : before)
+            << c.enable;
+    }
+}
+
+TEST(DatabaseStep, ObjectTableWithNoneOrTwoRows)
+{
+    {
+        TestDatabase db(true);
+        db.exec("DELETE FROM object;");
+        StepRun step(db);
+        step.state.objName = "old";
+        step.state.bkt7Enabled = true;
+        ASSERT_TRUE(step.run());
+        EXPECT_EQ(step.state.objName, "");
+        EXPECT_FALSE(step.state.bkt7Enabled);
+        EXPECT_FALSE(step.events.contains("bkt"));
+        EXPECT_TRUE(step.state.dbReady);
+    }
+    {
+        TestDatabase db(true);
+        db.exec("INSERT INTO object (name, bkt7_enable) VALUES ('SECOND', 0);");
+        StepRun step(db);
+        ASSERT_TRUE(step.run());
+        EXPECT_EQ(step.state.objName, "ZELM4");
+        EXPECT_TRUE(step.state.bkt7Enabled);
+    }
+}
+
+TEST(DatabaseStep, ObjectRowUnreadableIsLoggedAndStepGoesOn)
+{
+    TestDatabase db(true);
+    db.exec("ALTER TABLE object CHANGE name title VARCHAR(255);");
+    StepRun step(db);
+    step.state.objName = "kept";
+    ASSERT_TRUE(step.run());
+    EXPECT_EQ(step.state.objName, "kept");
+    ASSERT_EQ(step.log.lines().size(), 1);
+    EXPECT_TRUE(step.log.lines()[0].endsWith("[ERR]: Ошибка таблицы \"Объект\"")) << step.log.lines()[0].toStdString();
+    EXPECT_TRUE(step.state.dbReady);
+}
+
+TEST(DatabaseStep, MissingMainTableStopsAtIt)
+{
+    TestDatabase db(true);
+    db.exec("DROP TABLE main;");
+    StepRun step(db);
+    step.state.dbReady = true;
+    EXPECT_FALSE(step.run());
+    EXPECT_FALSE(step.state.dbReady);
+    LocalDatasets &s = step.sets;
+    for (Dataset *open : {&s.ZTdbtype, &s.ZTperemens, &s.ZTdevice_type, &s.ZTcorzina, &s.ZTformuls})
+        EXPECT_TRUE(open->isOpen()) << open->objectName().toStdString();
+    for (Dataset *closed : {&s.ZTmain, &s.ZTmodem, &s.ZTobject, &s.ZQAlarm})
+        EXPECT_FALSE(closed->isOpen()) << closed->objectName().toStdString();
+    EXPECT_FALSE(step.events.contains("send"));
+    EXPECT_FALSE(step.events.contains("diagram"));
+}
+
+TEST(DatabaseStep, ModemWithoutNameColumnStopsTheWalk)
+{
+    TestDatabase db(true);
+    db.exec("ALTER TABLE modem CHANGE name port VARCHAR(255);");
+    StepRun step(db);
+    EXPECT_FALSE(step.run());
+    EXPECT_FALSE(step.state.dbReady);
+    EXPECT_FALSE(step.events.contains("send"));
+}
+
+TEST(DatabaseStep, EmptyModemStillTicksSendingAndReady)
+{
+    TestDatabase db(true);
+    db.exec("DELETE FROM modem;");
+    StepRun step(db);
+    ASSERT_TRUE(step.run());
+    EXPECT_EQ(step.events.mid(step.events.indexOf("diagram") + 1), QStringList{"send"});
+    EXPECT_TRUE(step.state.dbReady);
+}
+
+TEST(Startup, NormalStartTicksSenderAndSetsReady)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    EXPECT_TRUE(f.state().dbReady);
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_TRUE(f.timers->tSayParams->isActive());
+    EXPECT_TRUE(f.datasets->ZQAlarm.isOpen());
+    EXPECT_EQ(f.state().objName, "ZELM4");
+    EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(f.pos(), QPoint(0, 0));
+    // The monitor child runs, its output going nowhere.
+    ASSERT_NE(f.topProcess, nullptr);
+    EXPECT_EQ(f.topProcess->state(), QProcess::Running);
+    EXPECT_EQ(f.topProcess->processChannelMode(), QProcess::MergedChannels);
+    // No picture in the working directory.
+    EXPECT_TRUE(f.SynEdit1->lines().contains(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\]\[ERR\]: Загрузка картинки$)")));
+}
+
+TEST(Startup, MonitorOutputDoesNotAccumulate)
+{
+    TestDatabase db(true);
+    QTemporaryDir dir;
+    Settings settings = testSettings(db, dir);
+    settings.monitorCommand = QStringLiteral("yes velmora");
+    Form1 f(settings);
+    ASSERT_EQ(f.topProcess->state(), QProcess::Running);
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(f.topProcess->bytesAvailable(), 0);
+}
+
+TEST(Startup, DatabaseDownLogsOneLineAndLeavesAdminOpen)
+{
+    TestDatabase db(true);
+    QTemporaryDir dir;
+    Settings settings = testSettings(db, dir);
+    settings.local.port = 1;   // nothing listens there
+    Form1 f(settings);
+    EXPECT_FALSE(f.state().dbReady);
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    const QStringList errors = f.SynEdit1->lines().filter("Подключение к локальной БД");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\]\[ERR\]: Подключение к локальной БД$)")));
+    for (Dataset *set : f.datasets->startupOrder())
+        EXPECT_FALSE(set->isOpen());
+}
+
+TEST(Startup, MonitorThatCannotStartSkipsTheRest)
+{
+    TestDatabase db(true);
+    QTemporaryDir dir;
+    Settings settings = testSettings(db, dir);
+    settings.monitorCommand = QStringLiteral("/nonexistent/top -bcisSH");
+    Form1 f(settings);
+    EXPECT_FALSE(f.state().dbReady);
+    EXPECT_FALSE(f.datasets->ZTdbtype.isOpen());
+    EXPECT_TRUE(dialogs::failureBoxOpen());
+    EXPECT_TRUE(f.SynEdit1->lines().filter("Загрузка картинки").isEmpty());
+    dialogs::closeFailureBox();
+}
+
+TEST(Startup, GpioWrittenOnActivationAndClose)
+{
+    StationUnderTest s;
+    const QString gpio = s.form->settings().gpioDir;
+    s.form->FormActivate();
+    EXPECT_EQ(readTextFile(gpio + "/export"), "17");
+    EXPECT_EQ(readTextFile(gpio + "/gpio17/direction"), "out");
+    EXPECT_EQ(readTextFile(gpio + "/unexport"), "");
+
+    s.form->FormClose();
+    EXPECT_EQ(readTextFile(gpio + "/unexport"), "17");
+}
+
+TEST(Startup, GpioFilesAreNeverCreated)
+{
+    QTemporaryDir empty;
+    gpioExportLine17(empty.path());
+    gpioUnexportLine17(empty.path());
+    EXPECT_TRUE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(Startup, DisconnectThenConnectAgain)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    f.btnDBDisconnectClick();
+    EXPECT_FALSE(f.ZConNiz->connected());
+    for (Dataset *set : f.datasets->startupOrder())
+        EXPECT_FALSE(set->isOpen());
+    f.btnGetAllTablesClick();
+    EXPECT_TRUE(f.ZConNiz->connected());
+    for (Dataset *set : f.datasets->startupOrder())
+        EXPECT_TRUE(set->isOpen());
+    EXPECT_TRUE(f.state().dbReady);
+}

@@ -1,0 +1,47 @@
+#include "support/station_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "station/form1.h"
+
+Settings testSettings(const TestDatabase &db, const QTemporaryDir &dir)
+{
+    Settings s;
+    s.local = db.settings();
+    s.gpioDir = dir.path() + QStringLiteral("/gpio");
+    s.mysqlDataDir = dir.path() + QStringLiteral("/mysql-niz");
+    s.rebootCommand = QStringLiteral("echo reboot >> '%1/reboot.log'").arg(dir.path());
+    s.monitorCommand = QStringLiteral("sleep 3600");
+    s.startupWaitMs = 0;
+    makeGpioFiles(s.gpioDir);
+    return s;
+}
+
+void makeGpioFiles(const QString &gpioDir)
+{
+    QDir().mkpath(gpioDir + QStringLiteral("/gpio17"));
+    for (const QString &name : {QStringLiteral("export"), QStringLiteral("unexport"), QStringLiteral("gpio17/direction")}) {
+        QFile f(gpioDir + QLatin1Char('/') + name);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+}
+
+QString readTextFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+StationUnderTest::StationUnderTest(bool withDemo)
+    : db(withDemo)
+{
+    form = std::make_unique<Form1>(testSettings(db, dir));
+}
+
+StationUnderTest::~StationUnderTest()
+{
+    form.reset();
+}

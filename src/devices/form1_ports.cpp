@@ -1,24 +1,59 @@
 // Ports from table `modem` and the VKT-7 heat calculator.
 #include "station/form1.h"
 
+#include <QCheckBox>
+
+#include "devices/ports.h"
+#include "devices/serialport.h"
+#include "station/dbconnection.h"
+
 void Form1::createPortLinks()
 {
 }
 
 void Form1::btnActiveCorzinaClick()
 {
+    const bool opened = Open_port(*ZConNiz, *SSCorzina, QStringLiteral("corzina"));
+    try {
+        toLog(opened ? QStringLiteral("Порт корзины открыт") : QStringLiteral("Порт корзины закрыт"), false, false);
+    } catch (...) {
+        toLog(QStringLiteral("Ошибка открытия порта корзины"), true, true);
+    }
 }
 
 void Form1::btnActiveBKTClick()
 {
+    const bool opened = Open_port(*ZConNiz, *SSBKT, QStringLiteral("bkt"));
+    try {
+        CheckBox5->setChecked(opened);
+        toLog(opened ? QStringLiteral("Порт ВКТ открыт") : QStringLiteral("Порт ВКТ закрыт"), false, false);
+    } catch (...) {
+        toLog(QStringLiteral("Ошибка подключения к BKT"), true, true);
+        CheckBox5->setChecked(false);
+    }
 }
 
 void Form1::btnActiveVSEClick()
 {
+    const bool opened = Open_port(*ZConNiz, *SSVSE, QStringLiteral("qvor"));
+    try {
+        if (opened) {
+            toLog(QStringLiteral("Порт ВСЭ открыт"), false, false);
+            CheckBox6->setChecked(true);
+        } else {
+            CheckBox6->setChecked(false);
+            toLog(QStringLiteral("Порт ВСЭ закрыт"), false, false);
+        }
+    } catch (...) {
+        toLog(QStringLiteral("Ошибка подключения к ВСЭ"), true, true);
+        CheckBox6->setChecked(false);
+    }
 }
 
 void Form1::btnDisActiveCorzinaClick()
 {
+    SSCorzina->close();
+    toLog(QStringLiteral("Порт корзины закрыт"), true, true);
 }
 
 void Form1::SSBKTRxData()

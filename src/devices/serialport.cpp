@@ -60,7 +60,7 @@ void SerialPort::close()
 {
     if (port_->isOpen())
         port_->close();
-    pending_ = false;
+    leftover_ = 0;
 }
 
 bool SerialPort::isOpen() const
@@ -168,19 +168,16 @@ bool SerialPort::waitForData(int timeoutMs)
 
 void SerialPort::dispatchReceive()
 {
-    if (!handler_)
+    if (!handler_ || inHandler_)
         return;
-    if (inHandler_) {
-        pending_ = true;
-        return;
-    }
     inHandler_ = true;
-    pending_ = false;
     dialogs::guarded(handler_);
     inHandler_ = false;
-    // Bytes that came while the handler ran get their own event, after this
-    // one has returned.
-    if (pending_ && port_->isOpen() && port_->bytesAvailable() > 0)
+    // Bytes taken from the line while the handler ran (it may let pending
+    // events run) raise no event of their own: give them one, after this one
+    // has returned. Bytes the handler leaves unread start it again only once.
+    const qint64 left = port_->isOpen() ? port_->bytesAvailable() : 0;
+    if (left > 0 && left != leftover_)
         QTimer::singleShot(0, this, &SerialPort::dispatchReceive);
-    pending_ = false;
+    leftover_ = left;
 }

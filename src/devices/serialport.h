@@ -90,5 +90,5 @@ private:
     QSerialPort::FlowControl flow_ = QSerialPort::NoFlowControl;
     std::function<void()> handler_;
     bool inHandler_ = false;
-    bool pending_ = false;
+    qint64 leftover_ = 0;
 };

@@ -1,13 +1,10 @@
-#include <QApplication>
-
-#include "station/dialogs.h"
+#include "station/application.h"
 #include "station/form1.h"
 #include "station/settings.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("velmora1"));
+    StationApplication app(argc, argv);
 
     QStringList warnings;
     const Settings settings = loadSettings(settingsPath(), &warnings);

@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QPlainTextEdit>
 
 #include <cstdio>
 #include <map>
@@ -19,6 +17,7 @@
 #include "station/dbconnection.h"
 #include "station/localdatasets.h"
 #include "station/log.h"
+#include "devices/rack_test_support.h"
 #include "support/mariadb.h"
 
 namespace {
@@ -77,22 +76,13 @@ struct RackBench {
         db.exec(sql);
         sets.ZTdevice_type.open();
         sets.ZTcorzina.open();
-        RackMonitor monitor;
-        monitor.lastMessage = &memo3;
-        monitor.workText = &memo2;
-        monitor.trace = &memo4;
-        monitor.listenAll = &off;
-        monitor.readSetpoints = &off;
-        monitor.parseResults = &off;
-        monitor.decode = &off;
-        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, monitor);
+        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, ui.monitor());
     }
     TestDatabase db;
     DbConnection conn;
     LocalDatasets sets;
     LogView log;
-    QPlainTextEdit memo2, memo3, memo4;
-    QCheckBox off;
+    RackMonitorWidgets ui;   // every switch off
     SerialPort port;
     std::unique_ptr<RackListener> listener;
 };

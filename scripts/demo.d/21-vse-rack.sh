@@ -12,5 +12,6 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-echo "UPDATE modem SET device='$demo/ttyVSE' WHERE name='qvor'" | sql "$port" niz
-echo "UPDATE modem SET device='$demo/ttyRack' WHERE name='corzina'" | sql "$port" niz
+demo_sql=${demo//"'"/"''"}   # the path as an SQL string
+echo "UPDATE modem SET device='$demo_sql/ttyVSE' WHERE name='qvor'" | sql "$port" niz
+echo "UPDATE modem SET device='$demo_sql/ttyRack' WHERE name='corzina'" | sql "$port" niz

@@ -17,20 +17,7 @@
 
 namespace {
 
-struct ConsoleRig {
-    ConsoleRig()
-    {
-        dialogs::setConfirmHandler([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
-        dialogs::setInformHandler([this](const QString &text) { messages << text; });
-    }
-    ~ConsoleRig()
-    {
-        dialogs::setConfirmHandler(nullptr);
-        dialogs::setInformHandler(nullptr);
-    }
+struct ConsoleRig : ScriptedDialogs {
     void send() { s.form->findChild<QPushButton *>("btnSerialSend")->click(); }
     QStringList history() const
     {
@@ -41,9 +28,6 @@ struct ConsoleRig {
     }
 
     StationUnderTest s;
-    bool answer = true;
-    QStringList questions;
-    QStringList messages;
 };
 
 } // namespace

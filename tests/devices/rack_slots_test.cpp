@@ -16,16 +16,7 @@ namespace {
 
 // The window on the demo installation, with scripted answers to the
 // confirmation.
-struct SlotRig {
-    SlotRig()
-    {
-        dialogs::setConfirmHandler([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
-    }
-    ~SlotRig() { dialogs::setConfirmHandler(nullptr); }
-
+struct SlotRig : ScriptedDialogs {
     // Edits column `column` of the slot row with `num` in the grid's dataset
     // and stores the row.
     void saveSlot(int num, const QString &column, const QVariant &value)
@@ -58,8 +49,6 @@ struct SlotRig {
     }
 
     StationUnderTest s;
-    bool answer = true;
-    QStringList questions;
 };
 
 const QString kQuestion = QStringLiteral("Данные, по выбранному слоту, будут удалены! Продолжить?");

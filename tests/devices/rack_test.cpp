@@ -98,17 +98,7 @@ struct RackRig {
     {
         sets.ZTdevice_type.open();
         sets.ZTcorzina.open();
-        RackMonitor monitor;
-        monitor.lastMessage = &memo3;
-        monitor.workText = &memo2;
-        monitor.trace = &memo4;
-        monitor.listenAll = &listenAll;
-        monitor.readSetpoints = &readSetpoints;
-        monitor.parseResults = &parseResults;
-        monitor.decode = &decode;
-        memo2.setPlainText("Memo2");
-        memo4.setPlainText("Memo4");
-        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, monitor);
+        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, ui.monitor());
         port.setReceiveHandler([this] {
             listener->SSCorzinaRxData();
             ++handled;
@@ -135,8 +125,7 @@ struct RackRig {
     DbConnection conn;
     LocalDatasets sets;
     LogView log;
-    QPlainTextEdit memo2, memo3, memo4;
-    QCheckBox listenAll, readSetpoints, parseResults, decode;
+    RackMonitorWidgets ui;
     RackSim sim;
     SerialPort port;
     std::unique_ptr<RackListener> listener;
@@ -210,9 +199,9 @@ TEST(RackListener, DemoRackMessageAndMonitor)
     EXPECT_EQ(rig.db.scalar("SELECT COUNT(DISTINCT datetime) FROM main WHERE slot = 2 AND datetime IS NOT NULL").toInt(), 1);
     EXPECT_EQ(rig.db.scalar("SELECT GROUP_CONCAT(value ORDER BY number) FROM main WHERE slot = 3").toString(),
               "4,8,12,16,20,-0.5,0,10.25");
-    EXPECT_EQ(rig.memo3.toPlainText(), QString::fromStdString(message));
-    EXPECT_EQ(rig.memo2.toPlainText(), "");
-    EXPECT_EQ(rig.memo4.toPlainText(), "Memo4");
+    EXPECT_EQ(rig.ui.memo3.toPlainText(), QString::fromStdString(message));
+    EXPECT_EQ(rig.ui.memo2.toPlainText(), "");
+    EXPECT_EQ(rig.ui.memo4.toPlainText(), "Memo4");
     EXPECT_TRUE(rig.log.lines().isEmpty());
     pumpFor(100);
     EXPECT_TRUE(rig.sim.received().empty());
@@ -222,21 +211,21 @@ TEST(RackListener, SetpointAnswers)
 {
     RackRig rig;
     rig.db.exec("UPDATE main SET ref = 20 WHERE slot = 11 AND number = 1;");
-    rig.readSetpoints.setChecked(true);
+    rig.ui.readSetpoints.setChecked(true);
 
     ASSERT_TRUE(rig.deliver("$}"));
     ASSERT_TRUE(rig.sim.waitReceived(8, 2000));
     pumpFor(100);
     EXPECT_EQ(receivedBytes(rig.sim), QByteArray("20,35,0\r"));
     EXPECT_EQ(rig.rows("value IS NOT NULL"), QStringList{});
-    const QStringList trace = rig.memo4.toPlainText().split('\n');
+    const QStringList trace = rig.ui.memo4.toPlainText().split('\n');
     ASSERT_GE(trace.size(), 3);
     EXPECT_TRUE(trace[1].contains(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] Запрос уставок$)"))) << trace[1].toStdString();
     EXPECT_TRUE(trace[2].contains(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] RX: 8 text: 20,35,0)"))) << trace[2].toStdString();
 
     // The rack's echo of what it holds.
     ASSERT_TRUE(rig.deliver("ustavka = <11<+20,35>11>}"));
-    EXPECT_TRUE(rig.memo4.toPlainText().contains(QRegularExpression(R"(\[\d\d:\d\d:\d\d\] ustavka = \+20,35$)")));
+    EXPECT_TRUE(rig.ui.memo4.toPlainText().contains(QRegularExpression(R"(\[\d\d:\d\d:\d\d\] ustavka = \+20,35$)")));
 
     // No set-point rows: a lone carriage return.
     rig.sim.clearReceived();
@@ -252,17 +241,17 @@ TEST(RackListener, SetpointAnswers)
     ASSERT_TRUE(rig.deliver("$}"));
     pumpFor(200);
     EXPECT_TRUE(rig.sim.received().empty());
-    EXPECT_EQ(rig.memo3.toPlainText(), "$}");
+    EXPECT_EQ(rig.ui.memo3.toPlainText(), "$}");
 }
 
 TEST(RackListener, ListenAllModeOnlyRecords)
 {
     RackRig rig;
-    rig.listenAll.setChecked(true);
+    rig.ui.listenAll.setChecked(true);
     ASSERT_TRUE(rig.deliver("<1< 00012.50>1>$}"));
     ASSERT_TRUE(rig.deliver("<1< 00013.50>1>}"));
     pumpFor(200);
-    EXPECT_EQ(rig.memo3.toPlainText(), "<1< 00012.50>1>$}\n<1< 00013.50>1>}");
+    EXPECT_EQ(rig.ui.memo3.toPlainText(), "<1< 00012.50>1>$}\n<1< 00013.50>1>}");
     EXPECT_TRUE(rig.sim.received().empty());
     EXPECT_EQ(rig.rows("value IS NOT NULL"), QStringList{});
 }
@@ -270,8 +259,8 @@ TEST(RackListener, ListenAllModeOnlyRecords)
 TEST(RackListener, DecodeTraceOnlyWhileTicked)
 {
     RackRig rig;
-    rig.decode.setChecked(true);
-    rig.parseResults.setChecked(true);
+    rig.ui.decode.setChecked(true);
+    rig.ui.parseResults.setChecked(true);
     ASSERT_TRUE(rig.deliver("<1< 00012.50>1>}"));
     const QStringList lines = rig.log.lines();
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
@@ -282,9 +271,9 @@ TEST(RackListener, DecodeTraceOnlyWhileTicked)
     EXPECT_TRUE(lines[4].contains(QRegularExpression(R"(^\[INF\]: to DB: Date:\d{1,2}-\d{1,2}-\d\d( \d\d:\d\d:\d\d)? Value: 00012\.50$)")))
         << lines[4].toStdString();
     EXPECT_EQ(lines[5], "[INF]: all adding done!");
-    EXPECT_EQ(rig.memo4.toPlainText(), "Memo4\n<1< 00012.50>1>");
+    EXPECT_EQ(rig.ui.memo4.toPlainText(), "Memo4\n<1< 00012.50>1>");
 
-    rig.decode.setChecked(false);
+    rig.ui.decode.setChecked(false);
     rig.log.clearLog();
     ASSERT_TRUE(rig.deliver("<1< 00013.50>1>}"));
     EXPECT_EQ(rig.rows("slot = 1"), QStringList{"1|1|13.5"});
@@ -308,7 +297,7 @@ TEST(RackListener, MessageCutOffBeforeItsEndIsDropped)
     pumpFor(100);
     EXPECT_EQ(rig.rows("value IS NOT NULL"), QStringList{});
     EXPECT_TRUE(rig.sim.received().empty());
-    EXPECT_EQ(rig.memo3.toPlainText(), "");
+    EXPECT_EQ(rig.ui.memo3.toPlainText(), "");
 
     // The next whole message is handled as usual.
     ASSERT_TRUE(rig.deliver(whole));

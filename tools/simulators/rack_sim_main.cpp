@@ -3,6 +3,7 @@
 // eight 4..20 mA inputs (87017rw). A message every 3 s, every third one asks
 // for the set-points.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "rack_sim.h"
@@ -14,8 +15,15 @@ int main(int argc, char **argv)
     sim.setEcho(true);
     int tick = 0;
     double pulses = 12.5;
+    std::string lastAnswer;
     auto send = [&] {
         ++tick;
+        const auto answers = sim.answers();
+        if (!answers.empty() && answers.back() != lastAnswer) {
+            lastAnswer = answers.back();
+            std::printf("set-points: %s\n", lastAnswer.c_str());
+            std::fflush(stdout);
+        }
         pulses += 0.25 * (1 + tick % 3);
         sim.setSegment(1, RackSim::field(pulses, 9, 2));
 

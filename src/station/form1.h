@@ -191,6 +191,11 @@ public:
     // ---- subsystem 2 objects: ports and VKT-7 ----
 
     // ---- subsystem 2 objects: VSE, rack, serial console ----
+    // Children of the window, released with it.
+    class VseClient *vse = nullptr;
+    class RackListener *rack = nullptr;
+    class RackSlots *rackSlots = nullptr;
+    class SerialConsole *serialConsole = nullptr;
 
     // ---- subsystem 3 objects ----
 

@@ -1,0 +1,83 @@
+#include "devices/rack.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "station/columns.h"
+
+std::optional<RackBlock> findRackBlock(const QString &text, const QString &start, const QString &end)
+{
+    if (text.isEmpty() || start.isEmpty() || end.isEmpty())
+        return std::nullopt;
+    const int s = text.indexOf(start);
+    if (s < 0)
+        return std::nullopt;
+    const int from = s + int(start.size());
+    const int e = text.indexOf(end, from);
+    if (e < 0)
+        return std::nullopt;
+    RackBlock block;
+    block.pos = s;
+    block.length = e + int(end.size()) - s;
+    block.inner = text.mid(from, e - from);
+    return block;
+}
+
+QString Poisk(const QString &text, const QString &start, const QString &end)
+{
+    const auto block = findRackBlock(text, start, end);
+    return block ? block->inner : QString();
+}
+
+QString rackStartMark(const QString &num)
+{
+    return QLatin1Char('<') + num + QLatin1Char('<');
+}
+
+QString rackEndMark(const QString &num)
+{
+    return QLatin1Char('>') + num + QLatin1Char('>');
+}
+
+std::optional<QStringList> cutRackFields(const QString &segment, int width, int count)
+{
+    if (width <= 0 || count <= 0 || segment.size() != qsizetype(width) * count)
+        return std::nullopt;
+    QStringList fields;
+    fields.reserve(count);
+    for (int k = 0; k < count; ++k)
+        fields.append(segment.mid(qsizetype(k) * width, width));
+    return fields;
+}
+
+std::optional<double> rackNumber(const QString &field)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
+    const QString text = field.trimmed();
+    if (text.isEmpty() || text.contains(QLatin1Char(',')) || !number.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString rackSetpointList(const QList<QVariant> &refs)
+{
+    QStringList items;
+    items.reserve(refs.size());
+    for (const QVariant &ref : refs)
+        items.append(readText(ref));
+    return items.join(QLatin1Char(','));
+}
+
+QString rackTraceDateTime(const QDateTime &dt)
+{
+    const QString date = dt.toString(QStringLiteral("d-M-yy"));
+    if (dt.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + dt.toString(QStringLiteral("hh:mm:ss"));
+}

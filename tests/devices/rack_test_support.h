@@ -1,0 +1,98 @@
+// Helpers shared by the device tests of the VSE, rack and console.
+#pragma once
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <ostream>
+
+#include "devices/rack_listener.h"
+#include "pty_device.h"
+#include "station/dialogs.h"
+
+// Lets the window handle its events until `done` holds or `timeoutMs` pass.
+inline bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Lets the window handle its events for `ms`.
+inline void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+inline QString ptyPath(const PtyDevice &device)
+{
+    return QString::fromStdString(device.slavePath());
+}
+
+inline QByteArray receivedBytes(const PtyDevice &device)
+{
+    const auto bytes = device.received();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The rack monitor's controls, standing alone.
+struct RackMonitorWidgets {
+    RackMonitorWidgets()
+    {
+        memo2.setPlainText(QStringLiteral("Memo2"));
+        memo4.setPlainText(QStringLiteral("Memo4"));
+    }
+    RackMonitor monitor()
+    {
+        RackMonitor m;
+        m.lastMessage = &memo3;
+        m.workText = &memo2;
+        m.trace = &memo4;
+        m.listenAll = &listenAll;
+        m.readSetpoints = &readSetpoints;
+        m.parseResults = &parseResults;
+        m.decode = &decode;
+        return m;
+    }
+    QPlainTextEdit memo2, memo3, memo4;
+    QCheckBox listenAll, readSetpoints, parseResults, decode;
+};
+
+// Scripted answers to the confirmation box, and the texts shown, for the
+// life of the object.
+struct ScriptedDialogs {
+    ScriptedDialogs()
+    {
+        dialogs::setConfirmHandler([this](const QString &text) {
+            questions << text;
+            return answer;
+        });
+        dialogs::setInformHandler([this](const QString &text) { messages << text; });
+    }
+    ~ScriptedDialogs()
+    {
+        dialogs::setConfirmHandler(nullptr);
+        dialogs::setInformHandler(nullptr);
+    }
+    bool answer = true;
+    QStringList questions;
+    QStringList messages;
+};

@@ -84,8 +84,12 @@ void RackListener::SSCorzinaRxData()
             if (deadline.hasExpired())
                 return;
             const int left = int(qMax<qint64>(1, deadline.remainingTime()));
-            if (!port_.waitForData(left)) {
-                if (!port_.isOpen())
+            // Only blanks or line ends so far (the tail of the last message, or
+            // an event for bytes an earlier one took): when nothing follows at
+            // once there is no message to wait for.
+            const bool blanksOnly = bytes.trimmed().isEmpty();
+            if (!port_.waitForData(blanksOnly ? qMin(left, kBlankWaitMs) : left)) {
+                if (!port_.isOpen() || blanksOnly)
                     return;
                 // A line in error answers at once: do not spin on it.
                 QThread::msleep(ulong(qMin(left, 20)));

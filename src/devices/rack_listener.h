@@ -34,6 +34,8 @@ public:
     // message still open then is dropped unparsed, so a rack that stops in
     // the middle of a message holds the window no longer than this.
     static constexpr int kMessageWaitMs = 3000;
+    // How long bytes that hold only blanks or line ends wait for more.
+    static constexpr int kBlankWaitMs = 100;
 
     // The port's receive event.
     void SSCorzinaRxData();

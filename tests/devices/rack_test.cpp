@@ -305,6 +305,22 @@ TEST(RackListener, MessageCutOffBeforeItsEndIsDropped)
     EXPECT_TRUE(rig.sim.waitReceived(8, 2000));
 }
 
+TEST(RackListener, LineEndsAfterAMessageDoNotHoldTheWindow)
+{
+    RackRig rig;
+    rig.sim.setSegment(1, " 00012.50");
+    ASSERT_TRUE(rig.deliver(rig.sim.message(false)));
+    // A carriage return and line feed that come after the "}" in a read of
+    // their own end their event at once, without waiting for a "}".
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(rig.deliver("\r\n"));
+    EXPECT_LT(clock.elapsed(), RackListener::kMessageWaitMs / 2);
+    rig.sim.setSegment(1, " 00013.25");
+    ASSERT_TRUE(rig.deliver(rig.sim.message(false)));
+    EXPECT_EQ(rig.rows("slot = 1"), QStringList{"1|1|13.25"});
+}
+
 TEST(RackListener, ThroughTheWindow)
 {
     StationUnderTest s;

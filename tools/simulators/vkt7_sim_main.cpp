@@ -86,6 +86,9 @@ int main(int argc, char **argv)
         sim.setTotal(0x03, int32_t(volume1 + t * 100.0 * 1.5 / 3600.0));
         sim.setTotal(0x04, int32_t(volume2 + t * 100.0 * 1.2 / 3600.0));
         sim.setTotal(0x11, int32_t(1200 + t / 3600.0));
+        // Nobody reads the record of what the station sent: keep it from growing.
+        sim.clearReceived();
+        sim.clearRequests();
         usleep(200 * 1000);
     }
 

@@ -5,10 +5,21 @@
 
 #include "devices/ports.h"
 #include "devices/serialport.h"
+#include "devices/vkt7.h"
+#include "devices/vkt7_poll.h"
 #include "station/dbconnection.h"
+#include "station/localdatasets.h"
+#include "station/log.h"
+#include "station/timers.h"
 
 void Form1::createPortLinks()
 {
+    bkt7Link = new Vkt7Link(*SSBKT, this);
+    Vkt7Poll::Hooks hooks;
+    hooks.switchTimer = [this](bool on) { TimerSet::setEnabled(timers->bkt7_current, on); };
+    hooks.untickSwitch = [this] { CheckBox5->setChecked(false); };
+    hooks.connectPort = [this] { btnActiveBKTClick(); };
+    bkt7Poll = new Vkt7Poll(*bkt7Link, *ZConNiz, datasets->ZTbkt7_sutki, *SynEdit1, state(), std::move(hooks), this);
 }
 
 void Form1::btnActiveCorzinaClick()
@@ -58,12 +69,15 @@ void Form1::btnDisActiveCorzinaClick()
 
 void Form1::SSBKTRxData()
 {
+    // The replies are read by the exchanges themselves.
 }
 
 void Form1::bkt7_currentTimer()
 {
+    bkt7Poll->bkt7_currentTimer();
 }
 
 void Form1::btnBktSutkiValidClick()
 {
+    bkt7Poll->btnBktSutkiValidClick();
 }

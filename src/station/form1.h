@@ -189,6 +189,8 @@ public:
     ColorProgress *cp1 = nullptr;
 
     // ---- subsystem 2 objects: ports and VKT-7 ----
+    class Vkt7Link *bkt7Link = nullptr;   // exchanges on SSBKT
+    class Vkt7Poll *bkt7Poll = nullptr;   // poll tick and daily archive
 
     // ---- subsystem 2 objects: VSE, rack, serial console ----
     // Children of the window, released with it.

@@ -16,7 +16,11 @@ void Form1::createPortLinks()
 {
     bkt7Link = new Vkt7Link(*SSBKT, this);
     Vkt7Poll::Hooks hooks;
-    hooks.switchTimer = [this](bool on) { TimerSet::setEnabled(timers->bkt7_current, on); };
+    // The tick turns its timer off while it works and on again at its end,
+    // unless "Таймер BKT7" was unticked meanwhile: the box has the last word.
+    hooks.switchTimer = [this](bool on) {
+        TimerSet::setEnabled(timers->bkt7_current, on && CheckBox5->isChecked());
+    };
     hooks.untickSwitch = [this] { CheckBox5->setChecked(false); };
     hooks.connectPort = [this] { btnActiveBKTClick(); };
     bkt7Poll = new Vkt7Poll(*bkt7Link, *ZConNiz, datasets->ZTbkt7_sutki, *SynEdit1, state(), std::move(hooks), this);

@@ -373,6 +373,15 @@ TEST(Vkt7Window, TickAndBackFillThroughTheWindow)
     EXPECT_EQ(f.SynEdit1->lines(), QStringList{"[INF]: Порт ВКТ открыт"});
     EXPECT_TRUE(sim.received().empty());
 
+    // "Таймер BKT7" unticked while a tick runs: the tick does not switch the
+    // poll on again at its end.
+    f.CheckBox5->setChecked(true);
+    QTimer::singleShot(0, &f, [&f] { f.CheckBox5->setChecked(false); });
+    f.bkt7_currentTimer();
+    EXPECT_FALSE(f.CheckBox5->isChecked());
+    EXPECT_FALSE(f.timers->bkt7_current->isActive());
+    f.CheckBox5->setChecked(true);
+
     // A tick that finds the port closed unticks the box; the timer stays off.
     f.SSBKT->close();
     f.bkt7_currentTimer();

@@ -7,9 +7,13 @@ line. Once listening, the port is written to --port-file. With --log, every
 command received is appended to that file, one per line (the password shown
 as "PASS ****"). The server ends when its parent process ends.
 """
+import os
+
+# Taken before the slower imports: the server ends when this process ends.
+PARENT = os.getppid()
+
 import argparse
 import logging
-import os
 import threading
 import time
 
@@ -54,7 +58,7 @@ def main():
         f.write(str(server.socket.getsockname()[1]))
     os.replace(tmp, args.port_file)
 
-    threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
+    threading.Thread(target=watch_parent, args=(PARENT,), daemon=True).start()
     server.serve_forever()
 
 

@@ -13,8 +13,12 @@ Once listening, the port is written to --port-file. With --log, every
 request line is appended to that file. The server ends when its parent
 process ends.
 """
-import argparse
 import os
+
+# Taken before the slower imports: the server ends when this process ends.
+PARENT = os.getppid()
+
+import argparse
 import socketserver
 import threading
 import time
@@ -83,7 +87,7 @@ def main():
         f.write(str(server.server_address[1]))
     os.replace(tmp, args.port_file)
 
-    threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
+    threading.Thread(target=watch_parent, args=(PARENT,), daemon=True).start()
     server.serve_forever()
 
 

@@ -25,15 +25,12 @@ struct CountingLog : Log {
 };
 
 // The two servers and the sender, set up once for every run of the benchmark.
-struct SendRig {
-    TestDatabase local{false};
-    CentralDb central;
-    DbConnection niz{QStringLiteral("bench_niz"), local.settings()};
-    DbConnection serv{QStringLiteral("bench_serv"), central.settings()};
+struct SendRig : ExchangeDatabases {
     CountingLog log;
     ReadingsSender sender{niz, serv, log};
 
     SendRig()
+        : ExchangeDatabases(false)
     {
         QStringList values;
         for (int i = 0; i < namedRows; ++i) {

@@ -236,26 +236,27 @@ std::optional<QString> HttpDownloads::getSettings()
     return QString::fromUtf8(text);
 }
 
-void HttpDownloads::getVnc(int osIndex)
+void HttpDownloads::runChoice(const char *const (&paths)[4], int osIndex, const QString &target,
+                              const QString &failure)
 {
-    static const char *const paths[] = {"/myprog/vnc-win.exe", "/myprog/vnc-pi.deb", "/myprog/vnc-lnx32.deb",
-                                        "/myprog/vnc-lnx64.deb"};
-    const QString failure = QStringLiteral("Ошибка загрузки VNC");
     if (osIndex < 0 || osIndex > 3) {
         log_.toLog(failure, true, true);
         return;
     }
-    run(paths[osIndex], executableDirectory() + QStringLiteral("vnc.deb"), nullptr, failure);
+    run(paths[osIndex], target, nullptr, failure);
+}
+
+void HttpDownloads::getVnc(int osIndex)
+{
+    static const char *const paths[4] = {"/myprog/vnc-win.exe", "/myprog/vnc-pi.deb", "/myprog/vnc-lnx32.deb",
+                                         "/myprog/vnc-lnx64.deb"};
+    runChoice(paths, osIndex, executableDirectory() + QStringLiteral("vnc.deb"), QStringLiteral("Ошибка загрузки VNC"));
 }
 
 void HttpDownloads::getProgram(int osIndex)
 {
-    static const char *const paths[] = {"/myprog/velmora1-vin", "/myprog/velmora1", "/myprog/velmora1-lnx",
-                                        "/myprog/velmora1-lnx64"};
-    const QString failure = QStringLiteral("Ошибка скачивания новой версии программы");
-    if (osIndex < 0 || osIndex > 3) {
-        log_.toLog(failure, true, true);
-        return;
-    }
-    run(paths[osIndex], executablePath_ + QStringLiteral("-n"), nullptr, failure);
+    static const char *const paths[4] = {"/myprog/velmora1-vin", "/myprog/velmora1", "/myprog/velmora1-lnx",
+                                         "/myprog/velmora1-lnx64"};
+    runChoice(paths, osIndex, executablePath_ + QStringLiteral("-n"),
+              QStringLiteral("Ошибка скачивания новой версии программы"));
 }

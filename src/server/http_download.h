@@ -82,6 +82,8 @@ private:
     bool fetch(const QByteArray &url, const QString &target, QByteArray *text);
     // download(), a reported failure logged as `failure`.
     bool run(const QByteArray &path, const QString &target, QByteArray *text, const QString &failure);
+    // run() for the path of the OS choice; another choice only logs `failure`.
+    void runChoice(const char *const (&paths)[4], int osIndex, const QString &target, const QString &failure);
 
     Log &log_;
     ColorProgress &bar_;

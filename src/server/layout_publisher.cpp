@@ -32,6 +32,17 @@ void LayoutPublisher::runStatement(const QString &sql, const QStringList &params
     server_.exec(sql, values);
 }
 
+void LayoutPublisher::runPerRecord(const QString &sql, const std::vector<LayoutRecord> &records,
+                                   const std::function<QStringList(const LayoutRecord &)> &params)
+{
+    bar_.setMaximum(int(records.size()));
+    bar_.setProgress(0);
+    for (const LayoutRecord &r : records) {
+        runStatement(sql, params(r));
+        step();
+    }
+}
+
 std::vector<LayoutRecord> LayoutPublisher::collect()
 {
     QSqlQuery rows = local_.exec(QStringLiteral("SELECT * FROM main WHERE name <> '' AND name IS NOT NULL"));
@@ -65,16 +76,9 @@ std::vector<LayoutRecord> LayoutPublisher::collect()
 
 void LayoutPublisher::publish(const QString &objName)
 {
-    try {
-        server_.connectDb();
-    } catch (const std::exception &) {
-        log_.toLog(QStringLiteral("Ошибка подключения к БД сервера"), true, true);
-    }
-    if (!server_.connected()) {
-        log_.toLog(QStringLiteral("Ошибка подключения к БД сервера"), true, true);
-        server_.disconnectDb();
+    // After a failed connect the same message comes twice.
+    if (!connectServer(server_, log_, QStringLiteral("Ошибка подключения к БД сервера")))
         return;
-    }
 
     const QString tableName = objName + QStringLiteral("_m");
     const QString table = DbConnection::quoteName(tableName);
@@ -87,16 +91,13 @@ void LayoutPublisher::publish(const QString &objName)
         const std::vector<LayoutRecord> records = collect();
 
         if (listing.firstName() == tableName) {
-            bar_.setMaximum(int(records.size()));
-            bar_.setProgress(0);
-            const QString update = QStringLiteral(
-                "UPDATE %1 SET `top` = ?, `left` = ?, `height` = ?, `width` = ?, `fontsize` = ?, `type` = ?, "
-                "`color0` = ?, `color1` = ?, `formula` = ? WHERE `name` = ?").arg(table);
-            for (const LayoutRecord &r : records) {
-                runStatement(update, {r.top, r.left, r.height, r.width, r.fontsize, r.type, r.color0, r.color1,
-                                      r.formula, r.key});
-                step();
-            }
+            runPerRecord(QStringLiteral("UPDATE %1 SET `top` = ?, `left` = ?, `height` = ?, `width` = ?, "
+                                        "`fontsize` = ?, `type` = ?, `color0` = ?, `color1` = ?, `formula` = ? "
+                                        "WHERE `name` = ?").arg(table),
+                         records, [](const LayoutRecord &r) {
+                             return QStringList{r.top, r.left, r.height, r.width, r.fontsize, r.type,
+                                                r.color0, r.color1, r.formula, r.key};
+                         });
         } else {
             runStatement(QStringLiteral("CREATE TABLE %1 (`id` INT(11) NOT NULL AUTO_INCREMENT, "
                                         "`name` VARCHAR(30) NOT NULL, `formula` VARCHAR(120) NOT NULL, "
@@ -110,16 +111,13 @@ void LayoutPublisher::publish(const QString &objName)
             if (!known.next())
                 runStatement(QStringLiteral("INSERT INTO `settings` (`obj`) VALUES (?)"), {objName});
 
-            bar_.setMaximum(int(records.size()));
-            bar_.setProgress(0);
-            const QString insert = QStringLiteral(
-                "INSERT INTO %1 (`name`, `formula`, `top`, `left`, `height`, `width`, `fontsize`, `type`, "
-                "`color0`, `color1`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table);
-            for (const LayoutRecord &r : records) {
-                runStatement(insert, {r.key, r.formula, r.top, r.left, r.height, r.width, r.fontsize, r.type,
-                                      r.color0, r.color1});
-                step();
-            }
+            runPerRecord(QStringLiteral("INSERT INTO %1 (`name`, `formula`, `top`, `left`, `height`, `width`, "
+                                        "`fontsize`, `type`, `color0`, `color1`) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table),
+                         records, [](const LayoutRecord &r) {
+                             return QStringList{r.key, r.formula, r.top, r.left, r.height, r.width,
+                                                r.fontsize, r.type, r.color0, r.color1};
+                         });
         }
     } catch (const std::exception &) {
         log_.toLog(QStringLiteral("Ошибка создания мастер таблицы"), true, true);

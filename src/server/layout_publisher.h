@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class ColorProgress;
@@ -34,6 +35,9 @@ public:
 private:
     std::vector<LayoutRecord> collect();
     void runStatement(const QString &sql, const QStringList &params = {});
+    // The bar set to the records, then `sql` once per record, one step each.
+    void runPerRecord(const QString &sql, const std::vector<LayoutRecord> &records,
+                      const std::function<QStringList(const LayoutRecord &)> &params);
     void step();
 
     DbConnection &local_;

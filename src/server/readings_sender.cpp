@@ -15,16 +15,8 @@ ReadingsSender::ReadingsSender(DbConnection &local, DbConnection &server, Log &l
 
 void ReadingsSender::send(const QString &objName, bool showErrors)
 {
-    try {
-        server_.connectDb();
-    } catch (const std::exception &) {
-        log_.toLog(QStringLiteral("Ошибка подключения к БД сервера"), true, true);
-    }
-    if (!server_.connected()) {
-        log_.toLog(QStringLiteral("Не подключен к БД сервера"), true, true);
-        server_.disconnectDb();
+    if (!connectServer(server_, log_, QStringLiteral("Не подключен к БД сервера")))
         return;
-    }
 
     if (showErrors) {
         // The failure goes to the caller; the connection stays open until

@@ -6,6 +6,7 @@
 
 #include "station/columns.h"
 #include "station/dbconnection.h"
+#include "station/log.h"
 
 QString ParamKey(const QVariant &number, const QVariant &slot, const QVariant &name)
 {
@@ -86,4 +87,18 @@ bool ServerTableListing::exists()
 {
     run();
     return firstName() == tableName_;
+}
+
+bool connectServer(DbConnection &server, Log &log, const QString &notConnected)
+{
+    try {
+        server.connectDb();
+    } catch (const std::exception &) {
+        log.toLog(QStringLiteral("Ошибка подключения к БД сервера"), true, true);
+    }
+    if (server.connected())
+        return true;
+    log.toLog(notConnected, true, true);
+    server.disconnectDb();
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class DbConnection;
+class Log;
 
 // What the central server's tables share: the key of a reading, the value
 // text, and the test whether a table of a given name exists.
@@ -51,3 +52,8 @@ private:
 // The index of the result column named `name` (case-insensitive, the name
 // taken as a whole), -1 when there is none.
 int columnIndex(const QSqlQuery &query, const QString &name);
+
+// The connect at the start of a server operation: a failed connect logs
+// "Ошибка подключения к БД сервера"; a connection still down then logs
+// `notConnected` and is closed. True when connected.
+bool connectServer(DbConnection &server, Log &log, const QString &notConnected);

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -14,30 +13,8 @@
 #include "server/http_download.h"
 #include "station/colorprogress.h"
 #include "support/central_servers.h"
-#include "support/station_fixture.h"
 
 namespace {
-
-QByteArray randomBytes(int n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char &b : bytes)
-        b = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The header block of the stand-in's usual reply, with CR LF line ends (as
 // read) or LF (as the size rule counts it).
@@ -63,6 +40,17 @@ struct HttpRig {
     {
         QDir().mkpath(dir.path() + QStringLiteral("/bin"));
         writeFile(program, "the running program");
+    }
+    // Serves an archive and a picture of these sizes for the object ZELM4.
+    struct Served {
+        QByteArray archive, picture;
+    };
+    Served serveZelm4(int archiveSize, int pictureSize) const
+    {
+        Served served{randomBytes(archiveSize), randomBytes(pictureSize)};
+        server.putFile(QStringLiteral("/niz/ZELM4.zip"), served.archive);
+        server.putFile(QStringLiteral("/images/ZELM4.jpg"), served.picture);
+        return served;
     }
     QString bin(const QString &name) const { return dir.path() + QStringLiteral("/bin/") + name; }
     QStringList binFiles() const
@@ -122,10 +110,7 @@ TEST(HttpDownloads, GetSizeAsksTheServer)
 TEST(HttpDownloads, DatabaseAndPictureLandBesideTheProgram)
 {
     HttpRig rig;
-    const QByteArray archive = randomBytes(300000);
-    const QByteArray picture = randomBytes(5000);
-    rig.server.putFile(QStringLiteral("/niz/ZELM4.zip"), archive);
-    rig.server.putFile(QStringLiteral("/images/ZELM4.jpg"), picture);
+    const auto [archive, picture] = rig.serveZelm4(300000, 5000);
 
     rig.http.getDatabase(QStringLiteral("ZELM4"));
     EXPECT_EQ(readFile(rig.bin("niz.zip")), archive);
@@ -156,10 +141,7 @@ TEST(HttpDownloads, DatabaseAndPictureLandBesideTheProgram)
 TEST(HttpDownloads, TheWindowRunsDuringTheTransferEvenAnotherDownload)
 {
     HttpRig rig;
-    const QByteArray archive = randomBytes(200000);
-    const QByteArray picture = randomBytes(70000);
-    rig.server.putFile(QStringLiteral("/niz/ZELM4.zip"), archive);
-    rig.server.putFile(QStringLiteral("/images/ZELM4.jpg"), picture);
+    const auto [archive, picture] = rig.serveZelm4(200000, 70000);
 
     bool ran = false;
     QTimer::singleShot(0, [&] {

@@ -11,11 +11,7 @@
 
 namespace {
 
-struct PublisherRig {
-    TestDatabase local{true};
-    CentralDb central;
-    DbConnection niz{QStringLiteral("rig_niz"), local.settings()};
-    DbConnection serv{QStringLiteral("rig_serv"), central.settings()};
+struct PublisherRig : ExchangeDatabases {
     RecordingLog log;
     ColorProgress bar;
     LayoutPublisher publisher{niz, serv, log, bar};

@@ -23,11 +23,7 @@ const QString sendFailed = QStringLiteral("ET Ошибка при попытке
 
 // The demo installation's local database, the central server and a sender
 // between them.
-struct SenderRig {
-    TestDatabase local{true};
-    CentralDb central;
-    DbConnection niz{QStringLiteral("rig_niz"), local.settings()};
-    DbConnection serv{QStringLiteral("rig_serv"), central.settings()};
+struct SenderRig : ExchangeDatabases {
     RecordingLog log;
     ReadingsSender sender{niz, serv, log};
 

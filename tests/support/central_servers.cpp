@@ -176,6 +176,20 @@ QStringList CentralDb::columns(const QString &table) const
     return out;
 }
 
+// ---- ExchangeDatabases ----
+
+namespace {
+int g_exchangeCount = 0;
+}
+
+ExchangeDatabases::ExchangeDatabases(bool withDemo)
+    : local(withDemo)
+    , niz(QStringLiteral("exchange_niz_%1").arg(g_exchangeCount), local.settings())
+    , serv(QStringLiteral("exchange_serv_%1").arg(g_exchangeCount), central.settings())
+{
+    ++g_exchangeCount;
+}
+
 // ---- ScriptServer ----
 
 ScriptServer::ScriptServer(const QString &script, const QStringList &args, const QProcessEnvironment &env,

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "station/dbconnection.h"
 #include "station/settings.h"
 #include "support/mariadb.h"
 
@@ -45,6 +46,16 @@ private:
     PrivateMariaDb server_;
     QString password_;
     QString connection_;
+};
+
+// A local database (the demo rows, or the bare schema) and the central
+// database, each with a station connection to it (closed at first).
+struct ExchangeDatabases {
+    explicit ExchangeDatabases(bool withDemo = true);
+    TestDatabase local;
+    CentralDb central;
+    DbConnection niz;
+    DbConnection serv;
 };
 
 // A python script that serves on a port it picks and writes to a file.

@@ -7,25 +7,18 @@ line. Once listening, the port is written to --port-file. With --log, every
 command received is appended to that file, one per line (the password shown
 as "PASS ****"). The server ends when its parent process ends.
 """
-import os
+import sys
 
-# Taken before the slower imports: the server ends when this process ends.
-PARENT = os.getppid()
+sys.dont_write_bytecode = True
+import standin  # noqa: E402  (first: it notes the parent process)
 
 import argparse
 import logging
-import threading
-import time
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
-
-
-def watch_parent(parent):
-    while os.getppid() == parent:
-        time.sleep(0.5)
-    os._exit(0)
 
 
 def main():
@@ -53,12 +46,8 @@ def main():
     Handler.permit_foreign_addresses = False
     server = FTPServer(("127.0.0.1", args.port), Handler)
 
-    tmp = args.port_file + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(str(server.socket.getsockname()[1]))
-    os.replace(tmp, args.port_file)
-
-    threading.Thread(target=watch_parent, args=(PARENT,), daemon=True).start()
+    standin.publish_port(args.port_file, server.socket.getsockname()[1])
+    standin.end_with_parent()
     server.serve_forever()
 
 

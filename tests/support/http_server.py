@@ -13,22 +13,16 @@ Once listening, the port is written to --port-file. With --log, every
 request line is appended to that file. The server ends when its parent
 process ends.
 """
-import os
+import sys
 
-# Taken before the slower imports: the server ends when this process ends.
-PARENT = os.getppid()
+sys.dont_write_bytecode = True
+import standin  # noqa: E402  (first: it notes the parent process)
 
 import argparse
+import os
 import socketserver
 import threading
-import time
 import urllib.parse
-
-
-def watch_parent(parent):
-    while os.getppid() == parent:
-        time.sleep(0.5)
-    os._exit(0)
 
 
 def main():
@@ -82,12 +76,8 @@ def main():
         allow_reuse_address = True
 
     server = Server(("127.0.0.1", args.port), Handler)
-    tmp = args.port_file + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(tmp, args.port_file)
-
-    threading.Thread(target=watch_parent, args=(PARENT,), daemon=True).start()
+    standin.publish_port(args.port_file, server.server_address[1])
+    standin.end_with_parent()
     server.serve_forever()
 
 

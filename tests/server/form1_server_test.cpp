@@ -60,7 +60,11 @@ struct WindowRig {
 TEST(ServerPage, SendAndPublishThroughTheButtons)
 {
     WindowRig rig;
+    // After "Отключение от БД" the send opens the local connection again.
+    rig.click("btnDBDisconnect");
+    ASSERT_FALSE(rig.form->ZConNiz->connected());
     rig.click("btnSayParams");
+    EXPECT_TRUE(rig.form->ZConNiz->connected());
     rig.click("btnSayParams");
     rig.click("btnCreateMaster");
     EXPECT_TRUE(rig.log().isEmpty()) << rig.log().join('\n').toStdString();

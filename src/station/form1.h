@@ -202,6 +202,12 @@ public:
     // ---- subsystem 3 objects ----
 
     // ---- subsystem 4 objects ----
+    // Shared pointers: the window's destructor is compiled without these
+    // classes' definitions.
+    std::shared_ptr<class ReadingsSender> readingsSender;
+    std::shared_ptr<class LayoutPublisher> layoutPublisher;
+    std::shared_ptr<class HttpDownloads> httpDownloads;
+    std::shared_ptr<class FtpUploads> ftpUploads;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class ColorProgress;
+class DbConnection;
+class Log;
+
+// One named row's place on the diagram as the server gets it: key (ParamKey),
+// top, left, height, width, fontsize, type, color0, color1, formula, each as
+// text, an empty or NULL column given as "0".
+struct LayoutRecord {
+    QString key, top, left, height, width, fontsize, type, color0, color1, formula;
+};
+
+// The layout publisher ("Мастер таблица"): copies the layout of every named
+// row of the local `main` into the server table named after the object
+// followed by "_m". The publish that finds that table missing creates it,
+// registers the object in `settings` (when it has no row yet) and inserts
+// one row per record; later publishes update the rows by their key only.
+class LayoutPublisher
+{
+public:
+    LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, ColorProgress &bar);
+
+    // One publish. Every failure is logged: after the connect as
+    // "Ошибка создания мастер таблицы" and the text of the last server
+    // statement (parameters as "?": no value, no secret in it).
+    void publish(const QString &objName);
+
+private:
+    std::vector<LayoutRecord> collect();
+    void runStatement(const QString &sql, const QStringList &params = {});
+    // The bar set to the records, then `sql` once per record, one step each.
+    void runPerRecord(const QString &sql, const std::vector<LayoutRecord> &records,
+                      const std::function<QStringList(const LayoutRecord &)> &params);
+    void step();
+
+    DbConnection &local_;
+    DbConnection &server_;
+    Log &log_;
+    ColorProgress &bar_;
+    QString lastStatement_;
+};

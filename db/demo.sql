@@ -88,7 +88,7 @@ INSERT INTO `main` (`enable`, `vivod`, `number`, `slot`, `name`, `formula`, `for
 -- Slot 11: the set-points the rack asks for with "$".
 INSERT INTO `main` (`enable`, `vivod`, `number`, `slot`, `id`, `name`, `formula`, `type`, `ref`, `color0`, `color1`, `min`, `max`, `top`, `left`, `width`, `height`, `fontsize`) VALUES
   (1, 1, 1, 11, 9001, 'Уставка Т подачи', 'X', 7, 70, 0, 16777215, 40, 95, 120, 300, 120, 24, 12),
-  (1, 1, 2, 11, 9002, 'Уставка Т включения насоса', 'X', 7, 35, 0, 16777215, 0, 100, 150, 300, 120, 24, 12),
+  (1, 1, 2, 11, 9002, 'Уставка Т насоса', 'X', 7, 35, 0, 16777215, 0, 100, 150, 300, 120, 24, 12),
   (1, 1, 3, 11, 9003, 'Режим', 'X', 7, 0, 0, 16777215, 0, 2, 180, 300, 120, 24, 12);
 
 -- VKT-7 heat calculator.

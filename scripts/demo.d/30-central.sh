@@ -24,15 +24,12 @@ central_port_of() {
   return 1
 }
 
-# The database: `general` with the table `settings`, the user server1. Like
-# an older central server it does not run in strict mode: a layout key longer
-# than its 30 characters is cut there instead of ending the publish.
+# The database: `general` with the table `settings`, the user server1.
 central_db_port=$(free_port)
 start_mariadb "$central/db" "$central_db_port"
 cleanup_cmds+=("stop_mariadb '$central/db'")
 central_db_password=$(central_password)
 sql "$central_db_port" <<SQL
-SET GLOBAL sql_mode = 'NO_ENGINE_SUBSTITUTION';
 CREATE DATABASE IF NOT EXISTS general CHARACTER SET utf8mb4;
 CREATE TABLE IF NOT EXISTS general.settings (obj VARCHAR(255) NOT NULL);
 CREATE USER IF NOT EXISTS 'server1'@'127.0.0.1';
@@ -49,32 +46,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     for path in sys.argv[2:]:
         z.write(path, "niz/" + path.rsplit("/", 1)[-1])
 PY
-if [ -f "$root/db/demo-pic.jpg" ]; then
-  cp "$root/db/demo-pic.jpg" "$www/images/ZELM4.jpg"
-else
-  base64 -d >"$www/images/ZELM4.jpg" <<'JPG'
-/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4p
-LSwzOko+MzZGNywtQFdBRkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09P
-T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT0//wAARCAAwAGADASIA
-AhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQA
-AAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3
-ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWm
-p6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEA
-AwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSEx
-BhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElK
-U1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3
-uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwDLQVMg
-piCtzUtRv01W8RL65VVncKolYADceOte7KTvZHmRSsZiCp1FTrqWof8AP9df9/m/xqVdQv8A/n9u
-f+/rf41k3ItJEKCplFTLf33/AD+XH/f1v8alW+vf+fu4/wC/h/xrNtlpIiQVOoqRby7/AOfqf/v4
-alW7uv8An5m/7+Gs22UkhiCplFPW5uf+fiX/AL7NSrcXH/PeX/vs1m2y0kNQVOgpVnn/AOe0n/fR
-qWUf6RJ/vn+dZNlpHnSCtHVB/wATi9/6+JP/AEI1RUVo6mP+Jvef9d3/APQjXpyfvHEtiBRUyCmK
-KmQVLZSHqKmQUxBU6Csmy0PUVMgpiCplFZtloeoqZBTEFTqKybLQ9BVmQfv5P94/zqFBVlx++f8A
-3jWTZaPOkFaOpD/ibXn/AF3f/wBCNUkFX11C/wD+f25/7+t/jXpyve6ONWsQoKmUVMt/ff8AP5cf
-9/W/xqVb69/5+7j/AL+H/Gs22WkiJBU6ipFvLv8A5+p/+/hqVbu6/wCfmb/v4azbZSSGIKmUU9bm
-5/5+Jf8Avs1Ktxcf895f++zWbbLSQ1BU6ClWef8A57Sf99GpVll/56v/AN9Gsmy0gQVYYfvX/wB4
-01ZJP+ej/nUijJyazbLR/9k=
-JPG
-fi
+cp "$root/db/demo-pic.jpg" "$www/images/ZELM4.jpg"
 cat >"$www/config/my.conf" <<'CONF'
 # Команды для настроек станции ZELM4 (демонстрация)
 sudo timedatectl set-ntp true

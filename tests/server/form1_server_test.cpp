@@ -33,9 +33,6 @@ struct WindowRig {
 
     explicit WindowRig(int serverReadTimeoutSec = 10)
     {
-        // Keys must fit the layout table's 30 characters on a strict server;
-        // this demo name gives one of 31.
-        local.exec(QStringLiteral("UPDATE main SET name = 'Уставка Т насоса' WHERE slot = 11 AND number = 2"));
         Settings s = testSettings(local, dir);
         s.server = central.settings();
         s.server.readTimeoutSec = serverReadTimeoutSec;

@@ -16,13 +16,6 @@ struct PublisherRig : ExchangeDatabases {
     ColorProgress bar;
     LayoutPublisher publisher{niz, serv, log, bar};
 
-    PublisherRig()
-    {
-        // Keys must fit the layout table's 30 characters on a strict server;
-        // this demo name gives one of 31.
-        local.exec(QStringLiteral("UPDATE main SET name = 'Уставка Т насоса' WHERE slot = 11 AND number = 2"));
-    }
-
     QStringList layout(const QString &table, const QString &key) const
     {
         return central.rows(QStringLiteral("SELECT name, formula, `top`, `left`, height, width, fontsize, type, "

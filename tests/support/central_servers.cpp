@@ -151,14 +151,7 @@ QVariant CentralDb::scalar(const QString &sql) const
 QStringList CentralDb::rows(const QString &sql) const
 {
     QSqlQuery q = rootQuery(connection_, server_.port(), sql);
-    QStringList out;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
+    return joinedRows(q);
 }
 
 QStringList CentralDb::columns(const QString &table) const

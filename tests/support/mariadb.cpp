@@ -307,11 +307,16 @@ QStringList TestDatabase::rows(const QString &sql) const
     QSqlQuery q(testConnection(name_, settings()));
     if (!q.exec(sql))
         fail(q.lastError().text());
+    return joinedRows(q);
+}
+
+QStringList joinedRows(QSqlQuery &query)
+{
     QStringList out;
-    while (q.next()) {
+    while (query.next()) {
         QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        for (int i = 0; i < query.record().count(); ++i)
+            cols << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
         out << cols.join(QLatin1Char('|'));
     }
     return out;

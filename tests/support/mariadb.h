@@ -74,5 +74,8 @@ private:
     QString name_;
 };
 
+// The rows of a query that ran, columns joined by "|", NULL as "NULL".
+QStringList joinedRows(class QSqlQuery &query);
+
 // Path of a file in the source tree.
 QString sourcePath(const QString &relative);

@@ -1012,10 +1012,12 @@ bool DataGrid::postDefaultsRow()
     // defaults throughout, then shown as the table holds it.
     const int viewRow = currentViewRow();
     const int column = qMax(0, currentIndex().column());
-    dropNewRow();
     try {
+        // A refused insert leaves the new row in place, still in insert.
         const QString table = DbConnection::quoteName(dataset_->table());
-        const QVariant id = dataset_->connection().exec(QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)).lastInsertId();
+        const QVariant id =
+            dataset_->connection().exec(QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)).lastInsertId();
+        dropNewRow();
         dataset_->refresh();
         int target = qBound(0, viewRow, rowCount() - 1);
         const QSqlRecord rec = source()->record();
@@ -1073,7 +1075,7 @@ void DataGrid::refresh()
 bool DataGrid::quickSearch(const QString &text)
 {
     const QModelIndex cur = currentIndex();
-    if (!cur.isValid() || text.isEmpty())
+    if (!cur.isValid() || text.isEmpty() || !searchable(cur.column()))
         return false;
     for (int r = 0; r < rowCount(); ++r) {
         const QString value = proxy_->index(r, cur.column()).data(GridModel::FilterRole).toString();

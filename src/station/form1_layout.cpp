@@ -172,8 +172,41 @@ void Form1::buildAdminPages()
     tablesLayout->addWidget(PageControl3);
     PageControl2->addTab(tsTables, QStringLiteral("Таблица"));
 
-    rxdbgMain = addTablePage(PageControl3, QStringLiteral("Основная"), datasets->ZTmain, mainGridColumns(),
-                             "rxdbgMain", "DBNavigator2");
+    // One page per table: a grid over its dataset with the navigator below.
+    struct TablePage {
+        QTabWidget *tabs;
+        const char *caption;
+        Dataset LocalDatasets::*dataset;
+        QList<GridColumn> (*columns)();
+        const char *grid;
+        const char *navigator;
+        QTableView *Form1::*member;
+    };
+    const TablePage tablePages[] = {
+        {PageControl3, "Основная", &LocalDatasets::ZTmain, mainGridColumns, "rxdbgMain", "DBNavigator2",
+         &Form1::rxdbgMain},
+        {PageControl3, "Формулы", &LocalDatasets::ZTformuls, formulsGridColumns, "rxdbgFormuls", "DBNavigator3",
+         &Form1::rxdbgFormuls},
+        {PageControl3, "Переменные", &LocalDatasets::ZTperemens, peremensGridColumns, "rxdbgPeremens",
+         "DBNavigator4", &Form1::rxdbgPeremens},
+        {PageControl3, "Тип кнопок", &LocalDatasets::ZTdbtype, dbtypeGridColumns, "rxdbgdbtype", "DBNavigator5",
+         &Form1::rxdbgdbtype},
+        {PageControl3, "Аварии", &LocalDatasets::ZQAlarm, alarmGridColumns, "rxdbgAlarm", "DBNavigator6",
+         &Form1::rxdbgAlarm},
+        {PageControl3, "Виды слотов", &LocalDatasets::ZTdevice_type, deviceTypeGridColumns, "RxDBGrid7",
+         "DBNavigator7", &Form1::RxDBGrid7},
+        {PageControl3, "Корзина", &LocalDatasets::ZTcorzina, corzinaGridColumns, "rxdbgCorzina", "DBNavigator8",
+         &Form1::rxdbgCorzina},
+        {PageControl3, "Объект", &LocalDatasets::ZTobject, objectGridColumns, "rxdbgObject", "DBNavigator10",
+         &Form1::rxdbgObject},
+        {PageControl2, "Устройства", &LocalDatasets::ZTmodem, modemGridColumns, "rxdbgmodem", "DBNavigator1",
+         &Form1::rxdbgmodem},
+    };
+    for (const TablePage &p : tablePages)
+        this->*p.member = addTablePage(p.tabs, QString::fromUtf8(p.caption), (*datasets).*p.dataset, p.columns(),
+                                       p.grid, p.navigator);
+
+    // The tool bar over the grid of "Основная".
     ToolBar1 = new QToolBar(rxdbgMain->parentWidget());
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     for (auto [name, caption] : {std::pair{"btnFormuls", "Формулы"},
@@ -184,22 +217,6 @@ void Form1::buildAdminPages()
         ToolBar1->addWidget(b);
     }
     static_cast<QVBoxLayout *>(rxdbgMain->parentWidget()->layout())->insertWidget(0, ToolBar1);
-    rxdbgFormuls = addTablePage(PageControl3, QStringLiteral("Формулы"), datasets->ZTformuls, formulsGridColumns(),
-                                "rxdbgFormuls", "DBNavigator3");
-    rxdbgPeremens = addTablePage(PageControl3, QStringLiteral("Переменные"), datasets->ZTperemens,
-                                 peremensGridColumns(), "rxdbgPeremens", "DBNavigator4");
-    rxdbgdbtype = addTablePage(PageControl3, QStringLiteral("Тип кнопок"), datasets->ZTdbtype, dbtypeGridColumns(),
-                               "rxdbgdbtype", "DBNavigator5");
-    rxdbgAlarm = addTablePage(PageControl3, QStringLiteral("Аварии"), datasets->ZQAlarm, alarmGridColumns(),
-                              "rxdbgAlarm", "DBNavigator6");
-    RxDBGrid7 = addTablePage(PageControl3, QStringLiteral("Виды слотов"), datasets->ZTdevice_type,
-                             deviceTypeGridColumns(), "RxDBGrid7", "DBNavigator7");
-    rxdbgCorzina = addTablePage(PageControl3, QStringLiteral("Корзина"), datasets->ZTcorzina, corzinaGridColumns(),
-                                "rxdbgCorzina", "DBNavigator8");
-    rxdbgObject = addTablePage(PageControl3, QStringLiteral("Объект"), datasets->ZTobject, objectGridColumns(),
-                               "rxdbgObject", "DBNavigator10");
-    rxdbgmodem = addTablePage(PageControl2, QStringLiteral("Устройства"), datasets->ZTmodem, modemGridColumns(),
-                              "rxdbgmodem", "DBNavigator1");
 
     // "Админ".
     auto *tsAdmin = new QWidget;

@@ -385,6 +385,41 @@ TEST(TablePages, EveryStoredRowRunsTheAfterPostEvent)
     EXPECT_EQ(s.db.scalar("SELECT COUNT(*) FROM peremens").toInt(), 7);
 }
 
+TEST(TablePages, RefusedInsertStaysInInsert)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    s.db.exec("ALTER TABLE device_type MODIFY device VARCHAR(255) NOT NULL;");
+    DataGrid *grid = gridOf(f, "RxDBGrid7");
+    GridNavigator *nav = navigatorOf(f, "DBNavigator7");
+
+    // Posted untouched: the table has no default for the type name.
+    press(nav, "nbInsert");
+    press(nav, "nbPost");
+    ASSERT_TRUE(dialogs::failureBoxOpen());
+    EXPECT_TRUE(dialogs::failureBoxText().contains("device")) << dialogs::failureBoxText().toStdString();
+    dialogs::closeFailureBox();
+    EXPECT_EQ(grid->state(), DataGrid::State::Insert);
+    EXPECT_EQ(grid->rowCount(), 8);
+
+    // Posted with the count only: refused as well, the row still in insert.
+    auto *edit = openEditor<QLineEdit>(grid, grid->currentViewRow(), grid->columnOf("count"));
+    ASSERT_NE(edit, nullptr);
+    typeKeys(edit, "3");
+    press(nav, "nbPost");
+    ASSERT_TRUE(dialogs::failureBoxOpen());
+    dialogs::closeFailureBox();
+    EXPECT_EQ(grid->state(), DataGrid::State::Insert);
+    EXPECT_EQ(s.db.scalar("SELECT COUNT(*) FROM device_type").toInt(), 7);
+
+    edit = openEditor<QLineEdit>(grid, grid->currentViewRow(), grid->columnOf("device"));
+    typeKeys(edit, "new");
+    press(nav, "nbPost");
+    EXPECT_FALSE(dialogs::failureBoxOpen());
+    EXPECT_EQ(grid->state(), DataGrid::State::Browse);
+    EXPECT_EQ(one(s.db, "SELECT device, count, dlina FROM device_type WHERE device = 'new'"), "new|3|NULL");
+}
+
 TEST(TablePages, EditsNotPostedAreNeverWritten)
 {
     StationUnderTest s;

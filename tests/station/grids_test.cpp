@@ -525,6 +525,7 @@ TEST(TablePages, RackSlotLookupsFromModuleTypes)
 {
     StationUnderTest s;
     Form1 &f = *s.form;
+    ConfirmRecorder confirm;   // a stored slot may ask before it rebuilds its rows: "no"
     s.db.exec("INSERT INTO corzina (num, dev) VALUES (4, 'nosuch');");
     DataGrid *grid = gridOf(f, "rxdbgCorzina");
     GridNavigator *nav = navigatorOf(f, "DBNavigator8");

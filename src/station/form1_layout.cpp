@@ -14,12 +14,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "station/colorprogress.h"
+#include "station/localdatasets.h"
 #include "station/log.h"
+#include "station/tablepages.h"
 
 namespace {
 
@@ -28,6 +31,10 @@ constexpr int kDesignHeight = 783;
 constexpr int kBarHeight = 29;
 constexpr int kPageKeyWidth = 200;
 constexpr int kEditorWidth = 170;
+constexpr int kPassWidth = 238;
+constexpr int kPassHeight = 440;
+constexpr int kKeyWidth = 78;
+constexpr int kKeyHeight = 68;
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -49,13 +56,6 @@ QWidget *makePanel(QWidget *parent, const char *name)
     w->setObjectName(QLatin1String(name));
     w->setAutoFillBackground(true);
     return w;
-}
-
-QTableView *makeGrid(QWidget *parent, const char *name)
-{
-    auto *g = new QTableView(parent);
-    g->setObjectName(QLatin1String(name));
-    return g;
 }
 
 QPlainTextEdit *makeMemo(QWidget *parent, const char *name, const QString &text = QString())
@@ -103,21 +103,18 @@ void Form1::buildLayout()
     }
     btnShowGraf->hide();
 
-    // Keypad.
+    // Keypad: the prompt, the code field, four rows of three keys, ENTER.
     pnlPass = makePanel(this, "pnlPass");
-    pnlPass->resize(238, 440);
+    pnlPass->resize(kPassWidth, kPassHeight);
     pnlPass->hide();
     pnlPass->installEventFilter(this);
-    auto *passLayout = new QVBoxLayout(pnlPass);
-    passLayout->setContentsMargins(4, 4, 4, 4);
-    passLayout->setSpacing(2);
     Label9 = new QLabel(QStringLiteral(" Введите код"), pnlPass);
     Label9->setObjectName(QStringLiteral("Label9"));
     QFont promptFont = font();
     promptFont.setPixelSize(32);
     Label9->setFont(promptFont);
     Label9->setStyleSheet(QStringLiteral("color: red;"));
-    passLayout->addWidget(Label9);
+    Label9->setGeometry(4, 2, kPassWidth - 8, 40);
     edtPass = new QLineEdit(pnlPass);
     edtPass->setObjectName(QStringLiteral("edtPass"));
     QFont codeFont = font();
@@ -126,28 +123,27 @@ void Form1::buildLayout()
     edtPass->setFont(codeFont);
     edtPass->setEchoMode(QLineEdit::Password);
     edtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    passLayout->addWidget(edtPass);
-    auto *keys = new QGridLayout;
-    keys->setSpacing(2);
+    edtPass->setMaxLength(std::numeric_limits<int>::max());   // no length limit
+    edtPass->setGeometry(4, 44, kPassWidth - 8, 58);
     const char *keyNames[12] = {"btnNum1", "btnNum2", "btnNum3", "btnNum4", "btnNum5", "btnNum6",
                                 "btnNum7", "btnNum8", "btnNum9", "btnNumC", "btnNum0", "btnNumDel"};
     const char *keyCaptions[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "del"};
+    const int keysLeft = (kPassWidth - 3 * kKeyWidth) / 2;
+    const int keysTop = 104;
     for (int i = 0; i < 12; ++i) {
         QPushButton *k = makeButton(pnlPass, keyNames[i], QString::fromLatin1(keyCaptions[i]));
-        k->setFixedSize(78, 68);
         QFont f = codeFont;
         if (i == 11)
             f.setPixelSize(37);
         k->setFont(f);
         k->setFocusPolicy(Qt::NoFocus);
-        keys->addWidget(k, i / 3, i % 3);
+        k->setGeometry(keysLeft + (i % 3) * kKeyWidth, keysTop + (i / 3) * kKeyHeight, kKeyWidth, kKeyHeight);
     }
-    passLayout->addLayout(keys);
     btnNumEnter = makeButton(pnlPass, "btnNumEnter", QStringLiteral("ENTER"));
     btnNumEnter->setFont(codeFont);
     btnNumEnter->setFocusPolicy(Qt::NoFocus);
-    btnNumEnter->setMinimumHeight(60);
-    passLayout->addWidget(btnNumEnter);
+    const int enterTop = keysTop + 4 * kKeyHeight + 2;
+    btnNumEnter->setGeometry(keysLeft, enterTop, 3 * kKeyWidth, kPassHeight - 2 - enterTop);
 
     buildAdminPages();
     layoutPanels();
@@ -176,16 +172,42 @@ void Form1::buildAdminPages()
     tablesLayout->addWidget(PageControl3);
     PageControl2->addTab(tsTables, QStringLiteral("Таблица"));
 
-    auto addGridPage = [](QTabWidget *tabs, const QString &caption, QTableView *&grid, const char *name) {
-        auto *page = new QWidget;
-        auto *l = new QVBoxLayout(page);
-        grid = makeGrid(page, name);
-        l->addWidget(grid);
-        tabs->addTab(page, caption);
-        return l;
+    // One page per table: a grid over its dataset with the navigator below.
+    struct TablePage {
+        QTabWidget *tabs;
+        const char *caption;
+        Dataset LocalDatasets::*dataset;
+        QList<GridColumn> (*columns)();
+        const char *grid;
+        const char *navigator;
+        QTableView *Form1::*member;
     };
-    QVBoxLayout *mainPage = addGridPage(PageControl3, QStringLiteral("Основная"), rxdbgMain, "rxdbgMain");
-    ToolBar1 = new QToolBar(mainPage->parentWidget());
+    const TablePage tablePages[] = {
+        {PageControl3, "Основная", &LocalDatasets::ZTmain, mainGridColumns, "rxdbgMain", "DBNavigator2",
+         &Form1::rxdbgMain},
+        {PageControl3, "Формулы", &LocalDatasets::ZTformuls, formulsGridColumns, "rxdbgFormuls", "DBNavigator3",
+         &Form1::rxdbgFormuls},
+        {PageControl3, "Переменные", &LocalDatasets::ZTperemens, peremensGridColumns, "rxdbgPeremens",
+         "DBNavigator4", &Form1::rxdbgPeremens},
+        {PageControl3, "Тип кнопок", &LocalDatasets::ZTdbtype, dbtypeGridColumns, "rxdbgdbtype", "DBNavigator5",
+         &Form1::rxdbgdbtype},
+        {PageControl3, "Аварии", &LocalDatasets::ZQAlarm, alarmGridColumns, "rxdbgAlarm", "DBNavigator6",
+         &Form1::rxdbgAlarm},
+        {PageControl3, "Виды слотов", &LocalDatasets::ZTdevice_type, deviceTypeGridColumns, "RxDBGrid7",
+         "DBNavigator7", &Form1::RxDBGrid7},
+        {PageControl3, "Корзина", &LocalDatasets::ZTcorzina, corzinaGridColumns, "rxdbgCorzina", "DBNavigator8",
+         &Form1::rxdbgCorzina},
+        {PageControl3, "Объект", &LocalDatasets::ZTobject, objectGridColumns, "rxdbgObject", "DBNavigator10",
+         &Form1::rxdbgObject},
+        {PageControl2, "Устройства", &LocalDatasets::ZTmodem, modemGridColumns, "rxdbgmodem", "DBNavigator1",
+         &Form1::rxdbgmodem},
+    };
+    for (const TablePage &p : tablePages)
+        this->*p.member = addTablePage(p.tabs, QString::fromUtf8(p.caption), (*datasets).*p.dataset, p.columns(),
+                                       p.grid, p.navigator);
+
+    // The tool bar over the grid of "Основная".
+    ToolBar1 = new QToolBar(rxdbgMain->parentWidget());
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     for (auto [name, caption] : {std::pair{"btnFormuls", "Формулы"},
                                  std::pair{"btnGetAllTables", "Подключение"},
@@ -194,15 +216,7 @@ void Form1::buildAdminPages()
         b->setFixedWidth(160);
         ToolBar1->addWidget(b);
     }
-    mainPage->insertWidget(0, ToolBar1);
-    addGridPage(PageControl3, QStringLiteral("Формулы"), rxdbgFormuls, "rxdbgFormuls");
-    addGridPage(PageControl3, QStringLiteral("Переменные"), rxdbgPeremens, "rxdbgPeremens");
-    addGridPage(PageControl3, QStringLiteral("Тип кнопок"), rxdbgdbtype, "rxdbgdbtype");
-    addGridPage(PageControl3, QStringLiteral("Аварии"), rxdbgAlarm, "rxdbgAlarm");
-    addGridPage(PageControl3, QStringLiteral("Виды слотов"), RxDBGrid7, "RxDBGrid7");
-    addGridPage(PageControl3, QStringLiteral("Корзина"), rxdbgCorzina, "rxdbgCorzina");
-    addGridPage(PageControl3, QStringLiteral("Объект"), rxdbgObject, "rxdbgObject");
-    addGridPage(PageControl2, QStringLiteral("Устройства"), rxdbgmodem, "rxdbgmodem");
+    static_cast<QVBoxLayout *>(rxdbgMain->parentWidget()->layout())->insertWidget(0, ToolBar1);
 
     // "Админ".
     auto *tsAdmin = new QWidget;
@@ -337,10 +351,9 @@ void Form1::layoutPanels()
     Panel1->setGeometry(0, h - kBarHeight, w, kBarHeight);
     int x = 0;
     for (QPushButton *b : {btnShowGeneral, btnShowRef, btnShowGraf, btnShowEditor, btnShowAdmin}) {
-        if (b->isHidden())
-            continue;
         b->setGeometry(x, 0, kPageKeyWidth, kBarHeight);
-        x += kPageKeyWidth;
+        if (!b->isHidden())   // a hidden key takes no place in the row
+            x += kPageKeyWidth;
     }
 
     pnlPass->raise();
@@ -354,7 +367,9 @@ void Form1::resizeEvent(QResizeEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == pnlEditor && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    // The editor panel narrows the rest while it is shown, also before the
+    // window itself is on screen.
+    if (watched == pnlEditor && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         layoutPanels();
     if (watched == pnlPass && event->type() == QEvent::Paint)
         pnlPassPaint();

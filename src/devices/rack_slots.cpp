@@ -14,26 +14,14 @@ RackSlots::RackSlots(DbConnection &db, Dataset &corzina, Dataset &main, QObject 
     , main_(main)
 {
     setObjectName(QStringLiteral("rackSlots"));
-    // Every opening makes a new model: follow the rows it stores.
-    connect(&corzina_, &Dataset::opened, this, &RackSlots::watchSaves);
-    watchSaves();
-}
-
-void RackSlots::watchSaves()
-{
-    DatasetModel *model = corzina_.model();
-    if (!model)
-        return;
-    connect(model, &QSqlTableModel::beforeInsert, this, [this](QSqlRecord &record) { saved_ = record; });
-    connect(model, &QSqlTableModel::beforeUpdate, this, [this](int, QSqlRecord &record) { saved_ = record; });
 }
 
 void RackSlots::ZTcorzinaAfterPost()
 {
-    if (!saved_)
+    DatasetModel *model = corzina_.model();
+    if (!model)
         return;
-    const QSqlRecord saved = *saved_;
-    saved_.reset();
+    const QSqlRecord saved = model->lastPosted();
     if (!dialogs::confirm(QStringLiteral("Данные, по выбранному слоту, будут удалены! Продолжить?")))
         return;
 

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSqlRecord>
-
-#include <optional>
 
 class Dataset;
 class DbConnection;
@@ -28,10 +25,7 @@ public:
     void FillDevice(int slot, int count);
 
 private:
-    void watchSaves();
-
     DbConnection &db_;
     Dataset &corzina_;
     Dataset &main_;
-    std::optional<QSqlRecord> saved_;
 };

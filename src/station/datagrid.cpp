@@ -1012,6 +1012,7 @@ bool DataGrid::postDefaultsRow()
     // defaults throughout, then shown as the table holds it.
     const int viewRow = currentViewRow();
     const int column = qMax(0, currentIndex().column());
+    QSqlRecord stored;
     try {
         // A refused insert leaves the new row in place, still in insert.
         const QString table = DbConnection::quoteName(dataset_->table());
@@ -1020,18 +1021,22 @@ bool DataGrid::postDefaultsRow()
         dropNewRow();
         dataset_->refresh();
         int target = qBound(0, viewRow, rowCount() - 1);
+        int storedRow = -1;
         const QSqlRecord rec = source()->record();
         for (int i = 0; i < rec.count() && id.isValid(); ++i) {
             if (!rec.field(i).isAutoValue())
                 continue;
             for (int r = 0; r < rowCount(); ++r) {
                 const int row = proxy_->mapToSource(proxy_->index(r, 0)).row();
-                if (source()->data(source()->index(row, i)) == id)
+                if (source()->data(source()->index(row, i)) == id) {
                     target = r;
+                    storedRow = row;
+                }
             }
         }
         if (rowCount() > 0)
             moveTo(target, column);
+        stored = storedRow >= 0 ? source()->record(storedRow) : rec;
     } catch (const std::exception &e) {
         dialogs::reportFailure(QString::fromUtf8(e.what()));
         notifyState();
@@ -1039,7 +1044,7 @@ bool DataGrid::postDefaultsRow()
     }
     // The stored row counts as posted, as any other insert does.
     if (auto *posted = qobject_cast<DatasetModel *>(source()))
-        Q_EMIT posted->rowsPosted();
+        posted->notePosted(stored);
     notifyState();
     return true;
 }

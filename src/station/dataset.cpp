@@ -31,17 +31,27 @@ QString DatasetModel::orderByClause() const
 bool DatasetModel::updateRowInTable(int row, const QSqlRecord &values)
 {
     const bool ok = QSqlTableModel::updateRowInTable(row, values);
-    if (ok)
+    if (ok) {
         ++posted_;
+        lastPosted_ = values;
+    }
     return ok;
 }
 
 bool DatasetModel::insertRowIntoTable(const QSqlRecord &values)
 {
     const bool ok = QSqlTableModel::insertRowIntoTable(values);
-    if (ok)
+    if (ok) {
         ++posted_;
+        lastPosted_ = values;
+    }
     return ok;
+}
+
+void DatasetModel::notePosted(const QSqlRecord &row)
+{
+    lastPosted_ = row;
+    Q_EMIT rowsPosted();
 }
 
 Dataset::Dataset(DbConnection &db, const QString &name, const QString &table,
@@ -72,7 +82,7 @@ void Dataset::open()
     // Let the server say what is wrong with the table in its own words.
     db_.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(DbConnection::quoteName(table_)));
 
-    auto *m = new DatasetModel(nullptr, database, orderBy_);
+    auto *m = new DatasetModel(this, database, orderBy_);
     m->setEditStrategy(QSqlTableModel::OnRowChange);
     m->setTable(table_);
     const QSqlRecord rec = m->record();

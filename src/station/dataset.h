@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +21,11 @@ public:
     // Stores the pending row (the view calls this when the row changes).
     bool submit() override;
     int postedRows() const { return posted_; }
+    // The row stored last, as it was stored.
+    const QSqlRecord &lastPosted() const { return lastPosted_; }
+    // Reports a row that was stored outside the model (an insert of the
+    // table's defaults, say) as this model's own.
+    void notePosted(const QSqlRecord &row);
 
 Q_SIGNALS:
     // After a submit that stored at least one row.
@@ -33,6 +39,7 @@ protected:
 private:
     QString orderBy_;
     int posted_ = 0;
+    QSqlRecord lastPosted_;
 };
 
 // One dataset of the local database (ZTmain, ZTobject, ..., ZQAlarm): a whole

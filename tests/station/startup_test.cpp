@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QEventLoop>
@@ -279,4 +280,21 @@ TEST(Startup, DisconnectThenConnectAgain)
     for (Dataset *set : f.datasets->startupOrder())
         EXPECT_TRUE(set->isOpen());
     EXPECT_TRUE(f.state().dbReady);
+}
+
+TEST(Startup, ConnectButtonShowsTheDatabaseTextWhenATableIsMissing)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    f.btnDBDisconnectClick();
+    s.db.exec("DROP TABLE main;");
+    f.SynEdit1->clearLog();
+    f.findChild<QPushButton *>("btnGetAllTables")->click();
+    ASSERT_TRUE(dialogs::failureBoxOpen());
+    EXPECT_TRUE(dialogs::failureBoxText().contains("main")) << dialogs::failureBoxText().toStdString();
+    EXPECT_TRUE(f.SynEdit1->lines().isEmpty());
+    EXPECT_FALSE(f.state().dbReady);
+    EXPECT_TRUE(f.datasets->ZTformuls.isOpen());
+    EXPECT_FALSE(f.datasets->ZTmain.isOpen());
+    dialogs::closeFailureBox();
 }

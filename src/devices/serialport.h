@@ -74,7 +74,6 @@ public:
 
     // The receive event; runs on the window's thread whenever bytes arrive.
     void setReceiveHandler(std::function<void()> handler) { handler_ = std::move(handler); }
-    bool inReceiveHandler() const { return inHandler_; }
 
 private:
     void dispatchReceive();

@@ -141,14 +141,6 @@ int Dataset::rowCount() const
     return model_ ? model_->rowCount() : 0;
 }
 
-bool Dataset::hasColumn(const QString &column) const
-{
-    for (const Extra &e : extras_)
-        if (e.name.compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return model_ && model_->record().indexOf(column) >= 0;
-}
-
 QVariant Dataset::field(int row, const QString &column) const
 {
     if (!model_)
@@ -199,10 +191,3 @@ void Dataset::addComputed(const QString &name, std::function<QVariant(int)> comp
     extras_.append(e);
 }
 
-QStringList Dataset::extraColumns() const
-{
-    QStringList names;
-    for (const Extra &e : extras_)
-        names << e.name;
-    return names;
-}

@@ -20,7 +20,6 @@ public:
 
     // Stores the pending row (the view calls this when the row changes).
     bool submit() override;
-    int postedRows() const { return posted_; }
     // The row stored last, as it was stored.
     const QSqlRecord &lastPosted() const { return lastPosted_; }
     // Reports a row that was stored outside the model (an insert of the
@@ -57,7 +56,6 @@ public:
     ~Dataset() override;
 
     const QString &table() const { return table_; }
-    const QStringList &declaredColumns() const { return declared_; }
 
     // Opens the dataset (connecting first); an open dataset stays as it is and
     // its after-open event does not run again. Throws DbError, also when a
@@ -76,7 +74,6 @@ public:
     // A column of a row by name (letter case ignored), lookup and computed
     // columns included. Throws DbError for an unknown column or row.
     QVariant field(int row, const QString &column) const;
-    bool hasColumn(const QString &column) const;
 
     // A column that is not stored: the `resultColumn` of the row of `source`
     // whose `sourceKey` equals this row's `keyColumn`; null when none matches.
@@ -84,7 +81,6 @@ public:
                    const QString &sourceKey, const QString &resultColumn);
     // A column computed for each row.
     void addComputed(const QString &name, std::function<QVariant(int row)> compute);
-    QStringList extraColumns() const;
 
     void setAfterOpen(std::function<void()> handler) { afterOpen_ = std::move(handler); }
     // Runs after every stored insert or change. A failure inside it is

@@ -14,9 +14,9 @@
 #include "devices/rack.h"
 #include "devices/rack_listener.h"
 #include "devices/serialport.h"
-#include "station/dbconnection.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
+#include "services/dbconnection.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
 #include "devices/rack_test_support.h"
 #include "support/mariadb.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "server/readings_sender.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"
 

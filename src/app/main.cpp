@@ -1,6 +1,6 @@
-#include "station/application.h"
+#include "services/application.h"
 #include "station/form1.h"
-#include "station/settings.h"
+#include "services/settings.h"
 
 int main(int argc, char *argv[])
 {

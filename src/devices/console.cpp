@@ -6,7 +6,7 @@
 
 #include "devices/ports.h"
 #include "devices/serialport.h"
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 
 SerialConsole::SerialConsole(DbConnection &db, const std::array<SerialPort *, 3> &ports, QComboBox *chooser,
                              QLineEdit *command, QListWidget *history, QObject *parent)

@@ -4,8 +4,8 @@
 #include <QSqlRecord>
 
 #include "devices/serialport.h"
-#include "station/columns.h"
-#include "station/dbconnection.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
 
 std::optional<qint32> baudRateFromOrdinal(int ordinal)
 {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "station/columns.h"
+#include "services/columns.h"
 
 std::optional<RackBlock> findRackBlock(const QString &text, const QString &start, const QString &end)
 {

@@ -11,11 +11,11 @@
 
 #include "devices/rack.h"
 #include "devices/serialport.h"
-#include "station/columns.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
-#include "station/wait.h"
+#include "services/columns.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
+#include "services/wait.h"
 
 namespace {
 

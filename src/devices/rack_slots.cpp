@@ -2,10 +2,10 @@
 
 #include <QSqlError>
 
-#include "station/columns.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
+#include "services/columns.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
 
 RackSlots::RackSlots(DbConnection &db, Dataset &corzina, Dataset &main, QObject *parent)
     : QObject(parent)

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)

@@ -1,7 +1,7 @@
 #include "devices/vkt7.h"
 
 #include "devices/serialport.h"
-#include "station/wait.h"
+#include "services/wait.h"
 
 using namespace vkt7;
 

@@ -7,13 +7,13 @@
 
 #include "devices/serialport.h"
 #include "devices/vkt7.h"
-#include "station/columns.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
-#include "station/mainrows.h"
-#include "station/startup.h"
-#include "station/wait.h"
+#include "services/columns.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
+#include "services/mainrows.h"
+#include "services/state.h"
+#include "services/wait.h"
 
 namespace {
 

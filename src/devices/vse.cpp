@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "devices/serialport.h"
-#include "station/log.h"
-#include "station/mainrows.h"
-#include "station/wait.h"
+#include "services/log.h"
+#include "services/mainrows.h"
+#include "services/wait.h"
 
 std::optional<VseRowIds> vseRowIds(int address)
 {

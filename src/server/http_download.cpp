@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "server/curl_easy.h"
-#include "station/colorprogress.h"
-#include "station/log.h"
-#include "station/wait.h"
+#include "widgets/colorprogress.h"
+#include "services/log.h"
+#include "services/wait.h"
 
 namespace {
 

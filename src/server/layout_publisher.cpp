@@ -4,10 +4,10 @@
 #include <QVariantList>
 
 #include "server/server_tables.h"
-#include "station/colorprogress.h"
-#include "station/columns.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
+#include "widgets/colorprogress.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
 
 LayoutPublisher::LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, ColorProgress &bar)
     : local_(local)

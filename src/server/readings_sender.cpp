@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 
 #include "server/server_tables.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
 
 ReadingsSender::ReadingsSender(DbConnection &local, DbConnection &server, Log &log)
     : local_(local)

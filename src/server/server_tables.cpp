@@ -4,9 +4,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
-#include "station/columns.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
+#include "services/log.h"
 
 QString ParamKey(const QVariant &number, const QVariant &slot, const QVariant &name)
 {

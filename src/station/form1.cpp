@@ -17,13 +17,13 @@
 #include <stdexcept>
 
 #include "devices/serialport.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
-#include "station/system.h"
-#include "station/timers.h"
-#include "station/wait.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
+#include "services/system.h"
+#include "services/timers.h"
+#include "services/wait.h"
 
 Form1::Form1(const Settings &settings, const QStringList &settingsWarnings, QWidget *parent)
     : QWidget(parent)

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "station/settings.h"
+#include "services/settings.h"
 #include "station/startup.h"
 
 class QCheckBox;

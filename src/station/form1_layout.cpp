@@ -19,9 +19,9 @@
 
 #include <limits>
 
-#include "station/colorprogress.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
+#include "widgets/colorprogress.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
 #include "station/tablepages.h"
 
 namespace {

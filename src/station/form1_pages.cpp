@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "station/columns.h"
-#include "station/dbconnection.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
 
 namespace {
 

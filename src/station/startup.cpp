@@ -1,10 +1,10 @@
 #include "station/startup.h"
 
-#include "station/columns.h"
-#include "station/dbconnection.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
-#include "station/wait.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
+#include "services/localdatasets.h"
+#include "services/log.h"
+#include "services/wait.h"
 
 DatabaseStep::DatabaseStep(DbConnection &db, LocalDatasets &sets, StationState &state, Log &log, Hooks hooks)
     : db_(db)

@@ -1,21 +1,12 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-
 #include <functional>
+
+#include "services/state.h"
 
 class DbConnection;
 class LocalDatasets;
 class Log;
-
-// Start-up state that later work reads.
-struct StationState {
-    QString objName;          // name of the first `object` row
-    bool bkt7Enabled = false; // a VKT-7 heat calculator is present
-    QDateTime bkt7DtStart;    // first day of the VKT-7 archive back-fill
-    bool dbReady = false;     // the database step ran to its end
-};
 
 // The database step of start-up ("Подключение"): connect, open the datasets
 // in their fixed order, read the `object` row, build the diagram, connect

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 class Dataset;
 class QTabWidget;

@@ -9,9 +9,9 @@
 
 #include "devices/serialport.h"
 #include "rack_test_support.h"
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/log.h"
+#include "widgets/logview.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

@@ -11,10 +11,10 @@
 #include "devices/ports.h"
 #include "devices/serialport.h"
 #include "pty_device.h"
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 #include "station/form1.h"
-#include "station/log.h"
-#include "station/timers.h"
+#include "widgets/logview.h"
+#include "services/timers.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <QSqlRecord>
 
 #include "rack_test_support.h"
-#include "station/dataset.h"
-#include "station/dialogs.h"
+#include "services/dataset.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/localdatasets.h"
+#include "services/localdatasets.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

@@ -15,10 +15,10 @@
 #include "devices/serialport.h"
 #include "rack_sim.h"
 #include "rack_test_support.h"
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 #include "station/form1.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

@@ -14,7 +14,7 @@
 
 #include "devices/rack_listener.h"
 #include "pty_device.h"
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 
 // Lets the window handle its events until `done` holds or `timeoutMs` pass.
 inline bool pumpUntil(const std::function<bool()> &done, int timeoutMs)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/vkt7_frames.h"
-#include "station/columns.h"
+#include "services/columns.h"
 
 using namespace vkt7;
 

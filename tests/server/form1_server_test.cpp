@@ -13,11 +13,11 @@
 
 #include "server/http_download.h"
 #include "server_testing.h"
-#include "station/colorprogress.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
+#include "widgets/colorprogress.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/log.h"
+#include "widgets/logview.h"
 #include "support/central_servers.h"
 #include "support/station_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "server_testing.h"
 #include "server/http_download.h"
-#include "station/colorprogress.h"
+#include "widgets/colorprogress.h"
 #include "support/central_servers.h"
 
 namespace {

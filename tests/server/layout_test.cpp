@@ -4,8 +4,8 @@
 
 #include "server_testing.h"
 #include "server/layout_publisher.h"
-#include "station/colorprogress.h"
-#include "station/dbconnection.h"
+#include "widgets/colorprogress.h"
+#include "services/dbconnection.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"
 

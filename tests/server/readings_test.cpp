@@ -13,7 +13,7 @@
 #include "server_testing.h"
 #include "server/readings_sender.h"
 #include "server/server_tables.h"
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"
 

@@ -12,7 +12,7 @@
 
 #include <ostream>
 
-#include "station/log.h"
+#include "services/log.h"
 
 // Texts in test messages as text.
 inline void PrintTo(const QString &text, std::ostream *os)

@@ -5,10 +5,10 @@
 #include <QSqlRecord>
 #include <QThread>
 
-#include "station/columns.h"
-#include "station/dbconnection.h"
-#include "station/localdatasets.h"
-#include "station/mainrows.h"
+#include "services/columns.h"
+#include "services/dbconnection.h"
+#include "services/localdatasets.h"
+#include "services/mainrows.h"
 #include "support/mariadb.h"
 
 TEST(AddToMain, WritesOnlyWhenExactlyOneRowHasTheId)

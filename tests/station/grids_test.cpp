@@ -17,11 +17,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "station/columns.h"
-#include "station/datagrid.h"
-#include "station/dialogs.h"
+#include "services/columns.h"
+#include "widgets/datagrid.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/localdatasets.h"
+#include "services/localdatasets.h"
 #include "support/station_fixture.h"
 
 namespace {

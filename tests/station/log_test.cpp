@@ -13,12 +13,12 @@
 #include <QTimer>
 
 #include "devices/serialport.h"
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/log.h"
-#include "station/settings.h"
-#include "station/timers.h"
-#include "station/wait.h"
+#include "widgets/logview.h"
+#include "services/settings.h"
+#include "services/timers.h"
+#include "services/wait.h"
 #include "support/station_fixture.h"
 
 TEST(Log, LineFormats)

@@ -17,7 +17,7 @@
 #include <QToolBar>
 
 #include "station/form1.h"
-#include "station/log.h"
+#include "services/log.h"
 #include "support/station_fixture.h"
 
 namespace {

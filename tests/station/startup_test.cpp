@@ -13,14 +13,14 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
 #include "station/form1.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
 #include "station/startup.h"
-#include "station/system.h"
-#include "station/timers.h"
+#include "services/system.h"
+#include "services/timers.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

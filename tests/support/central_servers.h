@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "station/dbconnection.h"
-#include "station/settings.h"
+#include "services/dbconnection.h"
+#include "services/settings.h"
 #include "support/mariadb.h"
 
 // Stand-ins for the central server, all on 127.0.0.1, each stopped when its

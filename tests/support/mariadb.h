@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "station/settings.h"
+#include "services/settings.h"
 
 // A private MariaDB server on 127.0.0.1, in a directory of its own, never the
 // machine's own server or data directory.

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "station/settings.h"
+#include "services/settings.h"
 #include "support/mariadb.h"
 
 class Form1;

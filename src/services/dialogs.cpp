@@ -1,4 +1,4 @@
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "station/log.h"
+#include "services/log.h"
 
 namespace dialogs {
 namespace {

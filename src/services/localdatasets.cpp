@@ -1,6 +1,6 @@
-#include "station/localdatasets.h"
+#include "services/localdatasets.h"
 
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 
 LocalDatasets::LocalDatasets(DbConnection &db)
     : ZTdbtype(db, "ZTdbtype", "dbtype", {"number", "description"}, "`number`")

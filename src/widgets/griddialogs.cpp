@@ -1,4 +1,4 @@
-#include "station/griddialogs.h"
+#include "widgets/griddialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "station/dataset.h"
+#include "services/dataset.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
 
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
 
 DatasetModel::DatasetModel(QObject *parent, const QSqlDatabase &db, const QString &orderBy)
     : QSqlTableModel(parent, db)

@@ -1,9 +1,9 @@
-#include "station/mainrows.h"
+#include "services/mainrows.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
 
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 
 bool add_to_main(DbConnection &db, int id, double value)
 {

@@ -1,4 +1,4 @@
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -17,11 +17,11 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
-#include "station/datagrid_p.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
-#include "station/griddialogs.h"
+#include "widgets/datagrid_p.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
+#include "widgets/griddialogs.h"
 
 // ----------------------------------------------------------------- DataGrid
 

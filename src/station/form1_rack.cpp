@@ -7,9 +7,9 @@
 #include "devices/rack_listener.h"
 #include "devices/rack_slots.h"
 #include "devices/vse.h"
-#include "station/dialogs.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
+#include "services/dialogs.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
 
 void Form1::createRackLinks()
 {

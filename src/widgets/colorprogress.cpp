@@ -1,4 +1,4 @@
-#include "station/colorprogress.h"
+#include "widgets/colorprogress.h"
 
 #include <QPainter>
 

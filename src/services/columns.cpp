@@ -1,8 +1,8 @@
-#include "station/columns.h"
+#include "services/columns.h"
 
 #include <cmath>
 
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 
 int readInt(const QVariant &v)
 {

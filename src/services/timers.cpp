@@ -1,4 +1,4 @@
-#include "station/timers.h"
+#include "services/timers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "station/settings.h"
+#include "services/settings.h"
 
 // A failure of the database layer: the connection cannot be made, a statement
 // is refused, a column is missing. Carries the database's own text.

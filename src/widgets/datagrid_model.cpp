@@ -1,6 +1,6 @@
 // The grids' models: the dataset's columns as the grid shows them, and the
 // filter and sort on top.
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -19,11 +19,11 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
-#include "station/datagrid_p.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
-#include "station/griddialogs.h"
+#include "widgets/datagrid_p.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
+#include "widgets/griddialogs.h"
 
 namespace {
 

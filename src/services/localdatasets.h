@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "station/dataset.h"
+#include "services/dataset.h"
 
 class DbConnection;
 

@@ -1,4 +1,4 @@
-#include "station/system.h"
+#include "services/system.h"
 
 #include <QFile>
 #include <QProcess>

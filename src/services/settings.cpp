@@ -1,4 +1,4 @@
-#include "station/settings.h"
+#include "services/settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "station/application.h"
+#include "services/application.h"
 
 #include <exception>
 
-#include "station/dialogs.h"
+#include "services/dialogs.h"
 
 StationApplication::StationApplication(int &argc, char **argv)
     : QApplication(argc, argv)

@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 class DatasetModel;
 class QLineEdit;

@@ -1,20 +1,10 @@
-#include "station/log.h"
+#include "widgets/logview.h"
 
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
-
-QString formatLogLine(const QString &message, bool isError, bool withTime, const QTime &now)
-{
-    QString line;
-    if (withTime)
-        line = QLatin1Char('[') + now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(']');
-    line += isError ? QStringLiteral("[ERR]: ") : QStringLiteral("[INF]: ");
-    line += message;
-    return line;
-}
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "server/http_download.h"
 #include "server/layout_publisher.h"
 #include "server/readings_sender.h"
-#include "station/dbconnection.h"
-#include "station/log.h"
+#include "services/dbconnection.h"
+#include "widgets/logview.h"
 
 namespace {
 

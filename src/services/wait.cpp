@@ -1,4 +1,4 @@
-#include "station/wait.h"
+#include "services/wait.h"
 
 #include <QCoreApplication>
 #include <QThread>

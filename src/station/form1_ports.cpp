@@ -7,10 +7,10 @@
 #include "devices/serialport.h"
 #include "devices/vkt7.h"
 #include "devices/vkt7_poll.h"
-#include "station/dbconnection.h"
-#include "station/localdatasets.h"
-#include "station/log.h"
-#include "station/timers.h"
+#include "services/dbconnection.h"
+#include "services/localdatasets.h"
+#include "widgets/logview.h"
+#include "services/timers.h"
 
 void Form1::createPortLinks()
 {

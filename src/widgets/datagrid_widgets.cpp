@@ -1,6 +1,6 @@
 // The grids' parts: cell editors, the title row with its quick filter, the
 // row-change guard and the navigator bar.
-#include "station/datagrid.h"
+#include "widgets/datagrid.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -19,11 +19,11 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
-#include "station/datagrid_p.h"
-#include "station/dataset.h"
-#include "station/dbconnection.h"
-#include "station/dialogs.h"
-#include "station/griddialogs.h"
+#include "widgets/datagrid_p.h"
+#include "services/dataset.h"
+#include "services/dbconnection.h"
+#include "services/dialogs.h"
+#include "widgets/griddialogs.h"
 
 // ------------------------------------------------------------- GridDelegate
 

@@ -1,4 +1,4 @@
-#include "station/dbconnection.h"
+#include "services/dbconnection.h"
 
 #include <QSqlError>
 #include <QStringList>

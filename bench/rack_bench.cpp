@@ -76,7 +76,8 @@ struct RackBench {
         db.exec(sql);
         sets.ZTdevice_type.open();
         sets.ZTcorzina.open();
-        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, ui.monitor());
+        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log);
+        ui.attach(*listener);
     }
     TestDatabase db;
     DbConnection conn;

@@ -1,28 +1,19 @@
 #include "devices/console.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-
 #include "devices/ports.h"
 #include "devices/serialport.h"
 #include "services/dialogs.h"
 
-SerialConsole::SerialConsole(DbConnection &db, const std::array<SerialPort *, 3> &ports, QComboBox *chooser,
-                             QLineEdit *command, QListWidget *history, QObject *parent)
+SerialConsole::SerialConsole(DbConnection &db, const std::array<SerialPort *, 3> &ports, QObject *parent)
     : QObject(parent)
     , db_(db)
     , ports_(ports)
-    , chooser_(chooser)
-    , command_(command)
-    , history_(history)
 {
     setObjectName(QStringLiteral("serialConsole"));
 }
 
-void SerialConsole::send()
+void SerialConsole::send(int index, const QString &text)
 {
-    const int index = chooser_->currentIndex();
     if (index < 0 || index >= int(kConsoleItems.size()))
         return;
     const ConsoleItem &item = kConsoleItems[size_t(index)];
@@ -34,15 +25,6 @@ void SerialConsole::send()
         dialogs::inform(opened ? QStringLiteral("Порт отурыт") : QStringLiteral("Не удалось отткрыть порт"));
         return;
     }
-    const QString text = command_->text();
     port.sendText(text);
-    history_->addItem(QString::fromUtf8(item.prefix) + text);
-}
-
-void SerialConsole::recall()
-{
-    QListWidgetItem *line = history_->currentItem();
-    if (!line || !line->isSelected())
-        return;
-    command_->setText(line->text());
+    Q_EMIT sent(QString::fromUtf8(item.prefix) + text);
 }

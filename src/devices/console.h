@@ -6,9 +6,6 @@
 #include <array>
 
 class DbConnection;
-class QComboBox;
-class QLineEdit;
-class QListWidget;
 class SerialPort;
 
 // The chooser's items of the manual serial console, in their order: the
@@ -24,24 +21,23 @@ inline const std::array<ConsoleItem, 3> kConsoleItems{{
 }};
 
 // The manual console of the page "Админ": sends the typed text to the chosen
-// port as it stands and keeps a history of what was sent.
+// port as it stands; every text sent becomes a history line.
 class SerialConsole : public QObject
 {
     Q_OBJECT
 public:
     // `ports` in the chooser's order: rack, VKT-7, VSE.
-    SerialConsole(DbConnection &db, const std::array<SerialPort *, 3> &ports, QComboBox *chooser,
-                  QLineEdit *command, QListWidget *history, QObject *parent = nullptr);
+    SerialConsole(DbConnection &db, const std::array<SerialPort *, 3> &ports, QObject *parent = nullptr);
 
-    // Sends the text; on a closed port offers to open it instead.
-    void send();
-    // Puts the selected history line, prefix included, into the edit.
-    void recall();
+    // Sends `text` to the port of chooser entry `index` (none for an index
+    // out of the list); on a closed port offers to open it instead.
+    void send(int index, const QString &text);
+
+Q_SIGNALS:
+    // A text went out: the history line, the port's prefix and the text.
+    void sent(const QString &historyLine);
 
 private:
     DbConnection &db_;
     std::array<SerialPort *, 3> ports_;
-    QComboBox *chooser_;
-    QLineEdit *command_;
-    QListWidget *history_;
 };

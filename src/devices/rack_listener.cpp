@@ -1,9 +1,7 @@
 #include "devices/rack_listener.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -35,35 +33,26 @@ QVariant slotParameter(const QString &slot)
 
 } // namespace
 
-RackListener::RackListener(SerialPort &port, DbConnection &db, Dataset &corzina, Log &log,
-                           const RackMonitor &monitor, QObject *parent)
+RackListener::RackListener(SerialPort &port, DbConnection &db, Dataset &corzina, Log &log, QObject *parent)
     : QObject(parent)
     , port_(port)
     , db_(db)
     , corzina_(corzina)
     , log_(log)
-    , monitor_(monitor)
 {
     setObjectName(QStringLiteral("rack"));
 }
 
-bool RackListener::ticked(QCheckBox *box) const
-{
-    return box && box->isChecked();
-}
-
 void RackListener::traceLine(const QString &line)
 {
-    if (monitor_.trace)
-        monitor_.trace->appendPlainText(line);
+    Q_EMIT traced(line);
 }
 
 void RackListener::showWork()
 {
     if (workShown_)
         return;
-    if (monitor_.workText)
-        monitor_.workText->setPlainText(work_);
+    Q_EMIT workTextChanged(work_);
     workShown_ = true;
 }
 
@@ -100,14 +89,13 @@ void RackListener::SSCorzinaRxData()
     }
     const QString text = QString::fromLatin1(bytes);
 
-    if (ticked(monitor_.listenAll)) {
-        if (monitor_.lastMessage)
-            monitor_.lastMessage->appendPlainText(text);
+    if (options_.listenAll) {
+        Q_EMIT messageHeard(text);
         return;
     }
 
     try {
-        if (ticked(monitor_.readSetpoints) && text.contains(QLatin1String(">11>"))
+        if (options_.readSetpoints && text.contains(QLatin1String(">11>"))
             && text.contains(QLatin1String("ustavka = <11<+")))
             traceLine(QLatin1Char('[') + timeOfDay() + QStringLiteral("] ustavka = ")
                       + Poisk(text, QStringLiteral("<11<"), QStringLiteral(">11>")));
@@ -119,8 +107,7 @@ void RackListener::SSCorzinaRxData()
         processPendingEvents();
         if (text.contains(QLatin1Char('$')))
             setUstavki();
-        if (monitor_.lastMessage)
-            monitor_.lastMessage->setPlainText(text);
+        Q_EMIT messageShown(text);
         processPendingEvents();
         Zapis(text);
     } catch (...) {
@@ -130,7 +117,7 @@ void RackListener::SSCorzinaRxData()
 
 void RackListener::setUstavki()
 {
-    const bool trace = ticked(monitor_.readSetpoints);
+    const bool trace = options_.readSetpoints;
     if (trace)
         traceLine(QLatin1Char('[') + timeOfDay() + QStringLiteral("] Запрос уставок"));
     if (!db_.connected())
@@ -183,15 +170,15 @@ void RackListener::Zapis(const QString &message)
         if (!block || block->inner.isEmpty())
             continue;
         const QString segment = block->inner;
-        if (ticked(monitor_.decode))
+        if (options_.decode)
             log_.toLog(QStringLiteral("Poisk(<") + num + QStringLiteral("<, >") + num + QStringLiteral("> . . .")
                            + QLatin1Char('\r') + segment,
                        false, false);
-        if (ticked(monitor_.parseResults))
+        if (options_.parseResults)
             traceLine(rackStartMark(num) + segment + rackEndMark(num));
         work_.remove(block->pos, block->length);
         workShown_ = false;
-        if (ticked(monitor_.decode))
+        if (options_.decode)
             log_.toLog(QStringLiteral("Нашел строки ") + segment + QStringLiteral(" приступаю к добавлению. Слот = ")
                            + num + QStringLiteral(" Длинна = ") + QString::number(width)
                            + QStringLiteral(" Количество = ") + QString::number(count),
@@ -218,7 +205,7 @@ void RackListener::Adding(const QString &segment, const QString &slot, int width
     QSqlQuery counted = db_.exec(QStringLiteral("SELECT COUNT(*) FROM main WHERE slot = ?"), {slotParam});
     const int rows = counted.next() ? counted.value(0).toInt() : 0;
     processPendingEvents();
-    if (ticked(monitor_.decode))
+    if (options_.decode)
         log_.toLog(QStringLiteral("count selected: ") + QString::number(rows), false, false);
 
     for (int k = 1; k <= rows; ++k) {
@@ -232,11 +219,11 @@ void RackListener::Adding(const QString &segment, const QString &slot, int width
         db_.exec(QStringLiteral("UPDATE main SET value = ?, datetime = ? WHERE slot = ? AND number = ?"),
                  {*value, now, slotParam, k});
         processPendingEvents();
-        if (ticked(monitor_.decode))
+        if (options_.decode)
             log_.toLog(QStringLiteral("to DB: Date:") + rackTraceDateTime(now) + QStringLiteral(" Value:") + field,
                        false, false);
     }
-    if (ticked(monitor_.decode))
+    if (options_.decode)
         log_.toLog(QStringLiteral("all adding done!"), false, false);
     work_.clear();
     workShown_ = false;

@@ -6,29 +6,26 @@
 class Dataset;
 class DbConnection;
 class Log;
-class QCheckBox;
-class QPlainTextEdit;
 class SerialPort;
 
-// The controls of the rack monitor the listener writes to and reads.
-struct RackMonitor {
-    QPlainTextEdit *lastMessage = nullptr;   // Memo3: the last message (all of them when listening)
-    QPlainTextEdit *workText = nullptr;      // Memo2: the parse's working text
-    QPlainTextEdit *trace = nullptr;         // Memo4: set-point and parse traces
-    QCheckBox *listenAll = nullptr;          // "Слушать все"
-    QCheckBox *readSetpoints = nullptr;      // "Читать уставки"
-    QCheckBox *parseResults = nullptr;       // "результаты парса"
-    QCheckBox *decode = nullptr;             // "Расшифровка корзины": parse trace to the log
+// The switches of the rack monitor.
+struct RackMonitorOptions {
+    bool listenAll = false;       // "Слушать все": only show every message
+    bool readSetpoints = false;   // "Читать уставки": trace set-point requests
+    bool parseResults = false;    // "результаты парса": trace each slot's segment
+    bool decode = false;          // "Расшифровка корзины": parse trace to the log
 };
 
 // The rack on SSCorzina: collects each message up to its "}", answers a
 // set-point request and writes every configured slot's channels into `main`.
+// What the monitor shows comes out as signals.
 class RackListener : public QObject
 {
     Q_OBJECT
 public:
-    RackListener(SerialPort &port, DbConnection &db, Dataset &corzina, Log &log,
-                 const RackMonitor &monitor, QObject *parent = nullptr);
+    RackListener(SerialPort &port, DbConnection &db, Dataset &corzina, Log &log, QObject *parent = nullptr);
+
+    RackMonitorOptions &options() { return options_; }
 
     // How long one message may take from its first bytes to its "}". A
     // message still open then is dropped unparsed, so a rack that stops in
@@ -49,16 +46,25 @@ public:
     // number as text. A segment of the wrong length writes nothing.
     void Adding(const QString &segment, const QString &slot, int width, int count);
 
+Q_SIGNALS:
+    // A message as it came: the last one to show, or, while listening to
+    // every message, one more to add.
+    void messageShown(const QString &text);
+    void messageHeard(const QString &text);
+    // The parse's working text as it stands now.
+    void workTextChanged(const QString &text);
+    // One line of the set-point and parse trace.
+    void traced(const QString &line);
+
 private:
     void traceLine(const QString &line);
     void showWork();
-    bool ticked(QCheckBox *box) const;
 
     SerialPort &port_;
     DbConnection &db_;
     Dataset &corzina_;
     Log &log_;
-    RackMonitor monitor_;
+    RackMonitorOptions options_;
     QString work_;
     bool workShown_ = false;
 };

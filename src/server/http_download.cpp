@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "server/curl_easy.h"
-#include "widgets/colorprogress.h"
 #include "services/log.h"
 #include "services/wait.h"
 
@@ -123,10 +122,10 @@ qint64 sizeFromHeaderLines(const QList<QByteArray> &lines)
     return -1;
 }
 
-HttpDownloads::HttpDownloads(Log &log, ColorProgress &bar, const QString &address, int port,
-                             const QString &executablePath)
-    : log_(log)
-    , bar_(bar)
+HttpDownloads::HttpDownloads(Log &log, const QString &address, int port, const QString &executablePath,
+                             QObject *parent)
+    : QObject(parent)
+    , log_(log)
     , address_(address)
     , port_(port)
     , executablePath_(executablePath)
@@ -165,8 +164,7 @@ void HttpDownloads::SynaProgress(HttpStatusReason reason, const QString &value)
     if (reason != HR_ReadCount)
         return;
     httpBytesRead += value.toLongLong();
-    if (bar_.maximum() != 0)
-        bar_.setProgress(static_cast<qint32>(httpBytesRead));
+    Q_EMIT progressRead(httpBytesRead);
     processPendingEvents();
 }
 
@@ -202,7 +200,7 @@ bool HttpDownloads::download(const QByteArray &path, const QString &target, QByt
     const QByteArray u = url(path);
     httpBytesRead = 0;
     const qint64 size = GetSize(u);
-    bar_.setMaximum(static_cast<qint32>(size));
+    Q_EMIT progressMaximum(static_cast<qint32>(size));
     return fetch(u, target, text);
 }
 

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
 
-class ColorProgress;
 class Log;
 
 // A failure of a download that is reported: the size line cannot be read,
@@ -34,17 +34,19 @@ enum HttpStatusReason {
 };
 
 // The downloads of the page "Интернет" over HTTP/1.0 from the central
-// server: a size query (HEAD), then the GET, whose every read moves the bar
-// and lets the window handle its pending events. A reply other than 200
+// server: a size query (HEAD), then the GET, whose every read reports its
+// progress and lets the window handle its pending events. A reply other than 200
 // writes nothing and logs nothing; a reported failure is logged with the
 // download's own message. A file is written beside its target under a
 // temporary name and renamed into place only when the whole body arrived.
-class HttpDownloads
+class HttpDownloads : public QObject
 {
+    Q_OBJECT
 public:
     // `executablePath`: the running program's full path; the files land in
     // its directory.
-    HttpDownloads(Log &log, ColorProgress &bar, const QString &address, int port, const QString &executablePath);
+    HttpDownloads(Log &log, const QString &address, int port, const QString &executablePath,
+                  QObject *parent = nullptr);
 
     // "/niz/<object>.zip" to niz.zip, "/images/<object>.jpg" to pic.jpg; the
     // object name is percent-encoded in the path.
@@ -74,6 +76,13 @@ public:
     const QString &executablePath() const { return executablePath_; }
     QString executableDirectory() const;
 
+Q_SIGNALS:
+    // A download starts: the size the header rule gave (-1 for none), as
+    // the progress bar's maximum.
+    void progressMaximum(qint32 maximum);
+    // A read of the GET: the bytes read so far (httpBytesRead).
+    void progressRead(qint64 bytesRead);
+
 private:
     // One download; the body goes to `target` (a file) or into `text`.
     // False when no 200 reply came; throws DownloadError on a reported
@@ -86,7 +95,6 @@ private:
     void runChoice(const char *const (&paths)[4], int osIndex, const QString &target, const QString &failure);
 
     Log &log_;
-    ColorProgress &bar_;
     QString address_;
     int port_;
     QString executablePath_;

@@ -4,22 +4,21 @@
 #include <QVariantList>
 
 #include "server/server_tables.h"
-#include "widgets/colorprogress.h"
 #include "services/columns.h"
 #include "services/dbconnection.h"
 #include "services/log.h"
 
-LayoutPublisher::LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, ColorProgress &bar)
-    : local_(local)
+LayoutPublisher::LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, QObject *parent)
+    : QObject(parent)
+    , local_(local)
     , server_(server)
     , log_(log)
-    , bar_(bar)
 {
 }
 
 void LayoutPublisher::step()
 {
-    bar_.setProgress(bar_.progress() + 1);
+    Q_EMIT progressStep();
 }
 
 void LayoutPublisher::runStatement(const QString &sql, const QStringList &params)
@@ -35,8 +34,7 @@ void LayoutPublisher::runStatement(const QString &sql, const QStringList &params
 void LayoutPublisher::runPerRecord(const QString &sql, const std::vector<LayoutRecord> &records,
                                    const std::function<QStringList(const LayoutRecord &)> &params)
 {
-    bar_.setMaximum(int(records.size()));
-    bar_.setProgress(0);
+    Q_EMIT progressStarted(int(records.size()));
     for (const LayoutRecord &r : records) {
         runStatement(sql, params(r));
         step();
@@ -46,8 +44,7 @@ void LayoutPublisher::runPerRecord(const QString &sql, const std::vector<LayoutR
 std::vector<LayoutRecord> LayoutPublisher::collect()
 {
     QSqlQuery rows = local_.exec(QStringLiteral("SELECT * FROM main WHERE name <> '' AND name IS NOT NULL"));
-    bar_.setMaximum(rows.size());
-    bar_.setProgress(0);
+    Q_EMIT progressStarted(rows.size());
 
     auto column = [&rows](const char *name) {
         const int index = columnIndex(rows, QLatin1String(name));

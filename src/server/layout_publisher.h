@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <vector>
 
-class ColorProgress;
 class DbConnection;
 class Log;
 
@@ -22,15 +22,22 @@ struct LayoutRecord {
 // followed by "_m". The publish that finds that table missing creates it,
 // registers the object in `settings` (when it has no row yet) and inserts
 // one row per record; later publishes update the rows by their key only.
-class LayoutPublisher
+class LayoutPublisher : public QObject
 {
+    Q_OBJECT
 public:
-    LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, ColorProgress &bar);
+    LayoutPublisher(DbConnection &local, DbConnection &server, Log &log, QObject *parent = nullptr);
 
     // One publish. Every failure is logged: after the connect as
     // "Ошибка создания мастер таблицы" and the text of the last server
     // statement (parameters as "?": no value, no secret in it).
     void publish(const QString &objName);
+
+Q_SIGNALS:
+    // The progress bar: a new run of `maximum` steps starts at 0; one step
+    // more is done.
+    void progressStarted(int maximum);
+    void progressStep();
 
 private:
     std::vector<LayoutRecord> collect();
@@ -43,6 +50,5 @@ private:
     DbConnection &local_;
     DbConnection &server_;
     Log &log_;
-    ColorProgress &bar_;
     QString lastStatement_;
 };

@@ -16,14 +16,24 @@
 
 #include <stdexcept>
 
+#include "devices/console.h"
+#include "devices/rack_listener.h"
+#include "devices/rack_slots.h"
 #include "devices/serialport.h"
+#include "devices/vkt7.h"
+#include "devices/vkt7_poll.h"
+#include "devices/vse.h"
+#include "server/ftp_upload.h"
+#include "server/http_download.h"
+#include "server/layout_publisher.h"
+#include "server/readings_sender.h"
 #include "services/dbconnection.h"
 #include "services/dialogs.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
 #include "services/system.h"
 #include "services/timers.h"
 #include "services/wait.h"
+#include "widgets/logview.h"
 
 Form1::Form1(const Settings &settings, const QStringList &settingsWarnings, QWidget *parent)
     : QWidget(parent)
@@ -36,17 +46,17 @@ Form1::Form1(const Settings &settings, const QStringList &settingsWarnings, QWid
     ZConNiz = std::make_unique<DbConnection>(QStringLiteral("ZConNiz"), settings_.local);
     ZConServ = std::make_unique<DbConnection>(QStringLiteral("ZConServ"), settings_.server);
     datasets = std::make_unique<LocalDatasets>(*ZConNiz);
-    timers = new TimerSet(this);
+    timers = std::make_unique<TimerSet>();
 
     // The ports' settings in the window's definition; every opening replaces
     // them by those of the port's row in `modem`.
-    SSBKT = new SerialPort(QStringLiteral("SSBKT"), this);
+    SSBKT = std::make_unique<SerialPort>(QStringLiteral("SSBKT"));
     SSBKT->setDevice(QStringLiteral("COM1"));
     SSBKT->setBaudRate(300);
-    SSVSE = new SerialPort(QStringLiteral("SSVSE"), this);
+    SSVSE = std::make_unique<SerialPort>(QStringLiteral("SSVSE"));
     SSVSE->setDevice(QStringLiteral("/dev/ttyUSBqvor"));
     SSVSE->setBaudRate(9600);
-    SSCorzina = new SerialPort(QStringLiteral("SSCorzina"), this);
+    SSCorzina = std::make_unique<SerialPort>(QStringLiteral("SSCorzina"));
     SSCorzina->setDevice(QStringLiteral("COM1"));
     SSCorzina->setBaudRate(300);
 
@@ -61,11 +71,11 @@ Form1::Form1(const Settings &settings, const QStringList &settingsWarnings, QWid
     FormCreate();
 }
 
+// Out of line, where every component's class is complete. The members go
+// in the reverse order of their declaration, before the widget tree.
 Form1::~Form1()
 {
     dialogs::setLog(nullptr);
-    // The datasets go before their connection.
-    datasets.reset();
 }
 
 void Form1::onClick(const char *buttonName, void (Form1::*handler)())
@@ -166,7 +176,7 @@ void Form1::FormCreate()
 
     // The monitor child process: its output is thrown away, so nothing piles
     // up in memory however long it runs.
-    topProcess = new QProcess(this);
+    topProcess = std::make_unique<QProcess>();
     topProcess->setObjectName(QStringLiteral("topProcess"));
     QStringList args = QProcess::splitCommand(settings_.monitorCommand);
     const QString program = args.isEmpty() ? QString() : args.takeFirst();

@@ -21,10 +21,20 @@ class QToolBar;
 
 class ColorProgress;
 class DbConnection;
+class FtpUploads;
+class HttpDownloads;
+class LayoutPublisher;
 class LocalDatasets;
 class LogView;
+class RackListener;
+class RackSlots;
+class ReadingsSender;
+class SerialConsole;
 class SerialPort;
 class TimerSet;
+class VseClient;
+class Vkt7Link;
+class Vkt7Poll;
 
 // The station's one window. It owns every component (connections, datasets,
 // ports, timers, panels) and carries the event handlers under their names;
@@ -116,14 +126,20 @@ public:
     void btnUploadPicClick();
 
     // ---- components ----
+    // Ownership: widgets (panels, buttons, grids, the diagram's objects)
+    // belong to the window's widget tree and are held here as plain
+    // pointers. Every other component is held by a unique_ptr below and
+    // released by the destructor in the reverse order of declaration, all
+    // of them before the widget tree: subsystem objects first, then the
+    // child process, ports, timers, datasets and last the connections.
     std::unique_ptr<DbConnection> ZConNiz;
     std::unique_ptr<DbConnection> ZConServ;
     std::unique_ptr<LocalDatasets> datasets;
-    TimerSet *timers = nullptr;
-    SerialPort *SSBKT = nullptr;
-    SerialPort *SSVSE = nullptr;
-    SerialPort *SSCorzina = nullptr;
-    QProcess *topProcess = nullptr;
+    std::unique_ptr<TimerSet> timers;
+    std::unique_ptr<SerialPort> SSBKT;
+    std::unique_ptr<SerialPort> SSVSE;
+    std::unique_ptr<SerialPort> SSCorzina;
+    std::unique_ptr<QProcess> topProcess;
 
     // bottom bar and panels
     QWidget *Panel1 = nullptr;
@@ -189,25 +205,22 @@ public:
     ColorProgress *cp1 = nullptr;
 
     // ---- subsystem 2 objects: ports and VKT-7 ----
-    class Vkt7Link *bkt7Link = nullptr;   // exchanges on SSBKT
-    class Vkt7Poll *bkt7Poll = nullptr;   // poll tick and daily archive
+    std::unique_ptr<Vkt7Link> bkt7Link;   // exchanges on SSBKT
+    std::unique_ptr<Vkt7Poll> bkt7Poll;   // poll tick and daily archive
 
     // ---- subsystem 2 objects: VSE, rack, serial console ----
-    // Children of the window, released with it.
-    class VseClient *vse = nullptr;
-    class RackListener *rack = nullptr;
-    class RackSlots *rackSlots = nullptr;
-    class SerialConsole *serialConsole = nullptr;
+    std::unique_ptr<VseClient> vse;
+    std::unique_ptr<RackListener> rack;
+    std::unique_ptr<RackSlots> rackSlots;
+    std::unique_ptr<SerialConsole> serialConsole;
 
     // ---- subsystem 3 objects ----
 
     // ---- subsystem 4 objects ----
-    // Shared pointers: the window's destructor is compiled without these
-    // classes' definitions.
-    std::shared_ptr<class ReadingsSender> readingsSender;
-    std::shared_ptr<class LayoutPublisher> layoutPublisher;
-    std::shared_ptr<class HttpDownloads> httpDownloads;
-    std::shared_ptr<class FtpUploads> ftpUploads;
+    std::unique_ptr<ReadingsSender> readingsSender;
+    std::unique_ptr<LayoutPublisher> layoutPublisher;
+    std::unique_ptr<HttpDownloads> httpDownloads;
+    std::unique_ptr<FtpUploads> ftpUploads;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -14,7 +14,7 @@
 
 void Form1::createPortLinks()
 {
-    bkt7Link = new Vkt7Link(*SSBKT, this);
+    bkt7Link = std::make_unique<Vkt7Link>(*SSBKT);
     Vkt7Poll::Hooks hooks;
     // The tick turns its timer off while it works and on again at its end,
     // unless "Таймер BKT7" was unticked meanwhile: the box has the last word.
@@ -23,7 +23,8 @@ void Form1::createPortLinks()
     };
     hooks.untickSwitch = [this] { CheckBox5->setChecked(false); };
     hooks.connectPort = [this] { btnActiveBKTClick(); };
-    bkt7Poll = new Vkt7Poll(*bkt7Link, *ZConNiz, datasets->ZTbkt7_sutki, *SynEdit1, state(), std::move(hooks), this);
+    bkt7Poll = std::make_unique<Vkt7Poll>(*bkt7Link, *ZConNiz, datasets->ZTbkt7_sutki, *SynEdit1, state(),
+                                          std::move(hooks));
 }
 
 void Form1::btnActiveCorzinaClick()

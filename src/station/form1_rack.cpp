@@ -1,34 +1,53 @@
 // VSE devices, the rack listener, rack slot configuration, serial console.
 #include "station/form1.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include "devices/console.h"
 #include "devices/rack_listener.h"
 #include "devices/rack_slots.h"
+#include "devices/serialport.h"
 #include "devices/vse.h"
 #include "services/dialogs.h"
 #include "services/localdatasets.h"
 #include "widgets/logview.h"
 
+namespace {
+
+// Keeps `option` equal to the box's state from now on.
+void follow(QCheckBox *box, bool &option)
+{
+    option = box->isChecked();
+    QObject::connect(box, &QCheckBox::toggled, box, [&option](bool on) { option = on; });
+}
+
+} // namespace
+
 void Form1::createRackLinks()
 {
-    vse = new VseClient(*SSVSE, *ZConNiz, *SynEdit1, this);
+    vse = std::make_unique<VseClient>(*SSVSE, *ZConNiz, *SynEdit1);
 
-    RackMonitor monitor;
-    monitor.lastMessage = Memo3;
-    monitor.workText = Memo2;
-    monitor.trace = Memo4;
-    monitor.listenAll = cbCorzinaLisenerAll;
-    monitor.readSetpoints = CheckBox11;
-    monitor.parseResults = CheckBox3;
-    monitor.decode = cbErrorCorzina;
-    rack = new RackListener(*SSCorzina, *ZConNiz, datasets->ZTcorzina, *SynEdit1, monitor, this);
+    rack = std::make_unique<RackListener>(*SSCorzina, *ZConNiz, datasets->ZTcorzina, *SynEdit1);
+    RackMonitorOptions &options = rack->options();
+    follow(cbCorzinaLisenerAll, options.listenAll);
+    follow(CheckBox11, options.readSetpoints);
+    follow(CheckBox3, options.parseResults);
+    follow(cbErrorCorzina, options.decode);
+    connect(rack.get(), &RackListener::messageShown, Memo3, &QPlainTextEdit::setPlainText);
+    connect(rack.get(), &RackListener::messageHeard, Memo3, &QPlainTextEdit::appendPlainText);
+    connect(rack.get(), &RackListener::workTextChanged, Memo2, &QPlainTextEdit::setPlainText);
+    connect(rack.get(), &RackListener::traced, Memo4, &QPlainTextEdit::appendPlainText);
 
-    rackSlots = new RackSlots(*ZConNiz, datasets->ZTcorzina, datasets->ZTmain, this);
+    rackSlots = std::make_unique<RackSlots>(*ZConNiz, datasets->ZTcorzina, datasets->ZTmain);
 
-    serialConsole = new SerialConsole(*ZConNiz, {SSCorzina, SSBKT, SSVSE}, cbSerialDev, edtSerialComand,
-                                      lbComandHistory, this);
+    serialConsole = std::make_unique<SerialConsole>(
+        *ZConNiz, std::array<SerialPort *, 3>{SSCorzina.get(), SSBKT.get(), SSVSE.get()});
+    connect(serialConsole.get(), &SerialConsole::sent, lbComandHistory,
+            [this](const QString &line) { lbComandHistory->addItem(line); });
     connect(lbComandHistory, &QListWidget::itemDoubleClicked, this,
             [this] { dialogs::guarded([this] { lbComandHistoryDblClick(); }); });
 }
@@ -50,10 +69,14 @@ void Form1::ZTcorzinaAfterPost()
 
 void Form1::btnSerialSendClick()
 {
-    serialConsole->send();
+    serialConsole->send(cbSerialDev->currentIndex(), edtSerialComand->text());
 }
 
+// Puts the selected history line, prefix included, into the command edit.
 void Form1::lbComandHistoryDblClick()
 {
-    serialConsole->recall();
+    QListWidgetItem *line = lbComandHistory->currentItem();
+    if (!line || !line->isSelected())
+        return;
+    edtSerialComand->setText(line->text());
 }

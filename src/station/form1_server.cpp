@@ -13,6 +13,7 @@
 #include "server/layout_publisher.h"
 #include "server/readings_sender.h"
 #include "services/dbconnection.h"
+#include "widgets/colorprogress.h"
 #include "widgets/logview.h"
 
 namespace {
@@ -30,17 +31,31 @@ int osChoice(const QComboBox &box)
 void Form1::createServer()
 {
     const QString program = QCoreApplication::applicationFilePath();
-    readingsSender = std::make_shared<ReadingsSender>(*ZConNiz, *ZConServ, *SynEdit1);
-    layoutPublisher = std::make_shared<LayoutPublisher>(*ZConNiz, *ZConServ, *SynEdit1, *cp1);
-    httpDownloads = std::make_shared<HttpDownloads>(*SynEdit1, *cp1, settings_.centralAddress, settings_.httpPort,
-                                                    program);
+    readingsSender = std::make_unique<ReadingsSender>(*ZConNiz, *ZConServ, *SynEdit1);
+
+    layoutPublisher = std::make_unique<LayoutPublisher>(*ZConNiz, *ZConServ, *SynEdit1);
+    connect(layoutPublisher.get(), &LayoutPublisher::progressStarted, cp1, [this](int maximum) {
+        cp1->setMaximum(maximum);
+        cp1->setProgress(0);
+    });
+    connect(layoutPublisher.get(), &LayoutPublisher::progressStep, cp1,
+            [this] { cp1->setProgress(cp1->progress() + 1); });
+
+    httpDownloads = std::make_unique<HttpDownloads>(*SynEdit1, settings_.centralAddress, settings_.httpPort, program);
+    connect(httpDownloads.get(), &HttpDownloads::progressMaximum, cp1, &ColorProgress::setMaximum);
+    // A bar without a size (maximum 0) does not move.
+    connect(httpDownloads.get(), &HttpDownloads::progressRead, cp1, [this](qint64 bytesRead) {
+        if (cp1->maximum() != 0)
+            cp1->setProgress(static_cast<qint32>(bytesRead));
+    });
+
     FtpAccount account;
     account.host = settings_.centralAddress;
     account.port = settings_.ftpPort;
     account.user = settings_.ftpUser;
     account.password = settings_.ftpPassword;
     account.connectTimeoutSec = settings_.ftpConnectTimeoutSec;
-    ftpUploads = std::make_shared<FtpUploads>(account, settings_.mysqlDataDir,
+    ftpUploads = std::make_unique<FtpUploads>(account, settings_.mysqlDataDir,
                                               QFileInfo(program).absolutePath() + QLatin1Char('/'));
 }
 

@@ -98,7 +98,8 @@ struct RackRig {
     {
         sets.ZTdevice_type.open();
         sets.ZTcorzina.open();
-        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log, ui.monitor());
+        listener = std::make_unique<RackListener>(port, conn, sets.ZTcorzina, log);
+        ui.attach(*listener);
         port.setReceiveHandler([this] {
             listener->SSCorzinaRxData();
             ++handled;

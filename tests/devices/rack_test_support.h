@@ -53,24 +53,29 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// The rack monitor's controls, standing alone.
+// The rack monitor's controls, standing alone, wired to a listener as the
+// window wires its own.
 struct RackMonitorWidgets {
     RackMonitorWidgets()
     {
         memo2.setPlainText(QStringLiteral("Memo2"));
         memo4.setPlainText(QStringLiteral("Memo4"));
     }
-    RackMonitor monitor()
+    void attach(RackListener &listener)
     {
-        RackMonitor m;
-        m.lastMessage = &memo3;
-        m.workText = &memo2;
-        m.trace = &memo4;
-        m.listenAll = &listenAll;
-        m.readSetpoints = &readSetpoints;
-        m.parseResults = &parseResults;
-        m.decode = &decode;
-        return m;
+        RackMonitorOptions &options = listener.options();
+        const std::pair<QCheckBox *, bool *> switches[] = {{&listenAll, &options.listenAll},
+                                                           {&readSetpoints, &options.readSetpoints},
+                                                           {&parseResults, &options.parseResults},
+                                                           {&decode, &options.decode}};
+        for (const auto &[box, option] : switches) {
+            *option = box->isChecked();
+            QObject::connect(box, &QCheckBox::toggled, box, [option = option](bool on) { *option = on; });
+        }
+        QObject::connect(&listener, &RackListener::messageShown, &memo3, &QPlainTextEdit::setPlainText);
+        QObject::connect(&listener, &RackListener::messageHeard, &memo3, &QPlainTextEdit::appendPlainText);
+        QObject::connect(&listener, &RackListener::workTextChanged, &memo2, &QPlainTextEdit::setPlainText);
+        QObject::connect(&listener, &RackListener::traced, &memo4, &QPlainTextEdit::appendPlainText);
     }
     QPlainTextEdit memo2, memo3, memo4;
     QCheckBox listenAll, readSetpoints, parseResults, decode;

@@ -67,7 +67,9 @@ TEST(ServerPage, SendAndPublishThroughTheButtons)
     EXPECT_TRUE(rig.log().isEmpty()) << rig.log().join('\n').toStdString();
     EXPECT_EQ(rig.central.scalar(QStringLiteral("SELECT COUNT(*) FROM ZELM4")).toInt(), 1);
     EXPECT_EQ(rig.central.rows(QStringLiteral("SELECT obj FROM settings")), QStringList{"ZELM4"});
+    // The bar ran through every record of the publish.
     EXPECT_GT(rig.form->cp1->maximum(), 0);
+    EXPECT_EQ(rig.form->cp1->progress(), rig.form->cp1->maximum());
     EXPECT_FALSE(rig.form->ZConServ->connected());
 
     // "Показывать ошибки" ticked: a send that fails shows the server's text
@@ -106,6 +108,9 @@ TEST(ServerPage, DownloadsAndUploadsThroughTheButtons)
     rig.form->Memo5->setPlainText(QStringLiteral("прежний текст"));
     rig.click("btnGetSettingsFromServer");
     EXPECT_EQ(rig.form->Memo5->toPlainText(), QStringLiteral("команда 1\nкоманда 2\n"));
+    // The bar's maximum is the promised size; its position clamps to it.
+    EXPECT_GT(rig.form->cp1->maximum(), 0);
+    EXPECT_EQ(rig.form->cp1->progress(), rig.form->cp1->maximum());
 
     // The object name of the edit box goes into the path.
     rig.form->edtObjectName->setText(QStringLiteral("ZEL M5"));

@@ -11,7 +11,6 @@
 
 #include "server_testing.h"
 #include "server/http_download.h"
-#include "widgets/colorprogress.h"
 #include "support/central_servers.h"
 
 namespace {
@@ -32,14 +31,18 @@ struct HttpRig {
     HttpTestServer server;
     QTemporaryDir dir;
     RecordingLog log;
-    ColorProgress bar;
     QString program = dir.path() + QStringLiteral("/bin/velmora1");
-    HttpDownloads http{log, bar, QStringLiteral("127.0.0.1"), server.port(), program};
+    HttpDownloads http{log, QStringLiteral("127.0.0.1"), server.port(), program};
+    // The progress the downloads reported: the last maximum, the last count.
+    qint64 maximum = 0;
+    qint64 lastRead = 0;
 
     HttpRig()
     {
         QDir().mkpath(dir.path() + QStringLiteral("/bin"));
         writeFile(program, "the running program");
+        QObject::connect(&http, &HttpDownloads::progressMaximum, [this](qint32 m) { maximum = m; });
+        QObject::connect(&http, &HttpDownloads::progressRead, [this](qint64 n) { lastRead = n; });
     }
     // Serves an archive and a picture of these sizes for the object ZELM4.
     struct Served {
@@ -103,7 +106,7 @@ TEST(HttpDownloads, GetSizeAsksTheServer)
     EXPECT_EQ(rig.server.requests(),
               (QStringList{"HEAD /a.bin HTTP/1.0", "HEAD /b.bin HTTP/1.0", "HEAD /c.bin HTTP/1.0"}));
 
-    HttpDownloads nowhere(rig.log, rig.bar, QStringLiteral("127.0.0.1"), closedPort(), rig.program);
+    HttpDownloads nowhere(rig.log, QStringLiteral("127.0.0.1"), closedPort(), rig.program);
     EXPECT_EQ(nowhere.GetSize(nowhere.url("/a.bin")), -1);
 }
 
@@ -114,11 +117,11 @@ TEST(HttpDownloads, DatabaseAndPictureLandBesideTheProgram)
 
     rig.http.getDatabase(QStringLiteral("ZELM4"));
     EXPECT_EQ(readFile(rig.bin("niz.zip")), archive);
-    // Every byte the GET read, its header block included; the bar's
-    // maximum is the size the HEAD promised and its position clamps to it.
+    // Every byte the GET read, its header block included, reported as it
+    // came; the bar's maximum is the size the HEAD promised.
     EXPECT_EQ(rig.http.httpBytesRead, archive.size() + usualHeader(archive.size(), "\r\n").size());
-    EXPECT_EQ(rig.bar.maximum(), archive.size() + usualHeader(archive.size(), "\n").size());
-    EXPECT_EQ(rig.bar.progress(), rig.bar.maximum());
+    EXPECT_EQ(rig.lastRead, rig.http.httpBytesRead);
+    EXPECT_EQ(rig.maximum, archive.size() + usualHeader(archive.size(), "\n").size());
 
     rig.http.getImage(QStringLiteral("ZELM4"));
     EXPECT_EQ(readFile(rig.bin("pic.jpg")), picture);
@@ -184,7 +187,7 @@ TEST(HttpDownloads, ARefusedOrLostReplyWritesAndLogsNothing)
             rig.server.putFile(QStringLiteral("/niz/ZELM4.zip"), randomBytes(5000));
             rig.server.setHeaders(QStringLiteral("/niz/ZELM4.zip"), c.headers);
         }
-        HttpDownloads other(rig.log, rig.bar, QStringLiteral("127.0.0.1"), closedPort(), rig.program);
+        HttpDownloads other(rig.log, QStringLiteral("127.0.0.1"), closedPort(), rig.program);
         (c.reachable ? rig.http : other).getDatabase(QStringLiteral("ZELM4"));
         EXPECT_EQ(readFile(rig.bin("niz.zip")), QByteArray("old archive"));
         EXPECT_EQ(rig.binFiles(), (QStringList{"niz.zip", "velmora1"}));
@@ -289,6 +292,6 @@ TEST(HttpDownloads, AReplyWithoutLengthStillDownloads)
     rig.server.setHeaders(QStringLiteral("/images/ZELM4.jpg"), {"Content-Type: image/jpeg"});
     rig.http.getImage(QStringLiteral("ZELM4"));
     EXPECT_EQ(readFile(rig.bin("pic.jpg")), picture);
-    EXPECT_EQ(rig.bar.maximum(), -1);
+    EXPECT_EQ(rig.maximum, -1);
     EXPECT_TRUE(rig.log.lines.isEmpty());
 }

@@ -4,7 +4,6 @@
 
 #include "server_testing.h"
 #include "server/layout_publisher.h"
-#include "widgets/colorprogress.h"
 #include "services/dbconnection.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"
@@ -13,8 +12,19 @@ namespace {
 
 struct PublisherRig : ExchangeDatabases {
     RecordingLog log;
-    ColorProgress bar;
-    LayoutPublisher publisher{niz, serv, log, bar};
+    LayoutPublisher publisher{niz, serv, log};
+    // The progress reported: the last run's length and the steps done in it.
+    int maximum = 0;
+    int steps = 0;
+
+    PublisherRig()
+    {
+        QObject::connect(&publisher, &LayoutPublisher::progressStarted, [this](int m) {
+            maximum = m;
+            steps = 0;
+        });
+        QObject::connect(&publisher, &LayoutPublisher::progressStep, [this] { ++steps; });
+    }
 
     QStringList layout(const QString &table, const QString &key) const
     {
@@ -49,8 +59,8 @@ TEST(LayoutPublisher, FirstPublishCreatesAndFillsLaterOnesOnlyUpdate)
     EXPECT_EQ(rig.layout("ZELM4_m", "1_3_Т подачи"),
               QStringList{"1_3_Т подачи|((X-S0)*(T1-T0)/(S1-S0))|120|40|24|220|12|0|0|16777215"});
     EXPECT_EQ(rig.layout("ZELM4_m", "1_70_Новый"), QStringList{"1_70_Новый|0|0|0|0|0|0|0|0|0"});
-    EXPECT_EQ(rig.bar.maximum(), demoNamedRows + 1);
-    EXPECT_EQ(rig.bar.progress(), demoNamedRows + 1);
+    EXPECT_EQ(rig.maximum, demoNamedRows + 1);
+    EXPECT_EQ(rig.steps, demoNamedRows + 1);
 
     // Moved, and one row named since: the move is published, the new row not.
     rig.local.exec(QStringLiteral("UPDATE main SET `top` = 500, formula = 'X*2' WHERE slot = 3 AND number = 1;"
@@ -60,8 +70,8 @@ TEST(LayoutPublisher, FirstPublishCreatesAndFillsLaterOnesOnlyUpdate)
     EXPECT_EQ(rig.layout("ZELM4_m", "1_3_Т подачи"), QStringList{"1_3_Т подачи|X*2|500|40|24|220|12|0|0|16777215"});
     EXPECT_EQ(rig.central.scalar(QStringLiteral("SELECT COUNT(*) FROM ZELM4_m")).toInt(), demoNamedRows + 1);
     EXPECT_EQ(rig.central.rows(QStringLiteral("SELECT obj FROM settings")), QStringList{"ZELM4"});
-    EXPECT_EQ(rig.bar.maximum(), demoNamedRows + 2);
-    EXPECT_EQ(rig.bar.progress(), demoNamedRows + 2);
+    EXPECT_EQ(rig.maximum, demoNamedRows + 2);
+    EXPECT_EQ(rig.steps, demoNamedRows + 2);
 }
 
 TEST(LayoutPublisher, TwoRowsWithOneKeyAndAKnownObject)
@@ -130,7 +140,7 @@ TEST(LayoutPublisher, FailuresLogTheMessageAndTheStatementWithoutSecrets)
     wrong.password = QStringLiteral("wrong");
     DbConnection refused(QStringLiteral("refused"), wrong);
     RecordingLog log;
-    LayoutPublisher publisher(rig.niz, refused, log, rig.bar);
+    LayoutPublisher publisher(rig.niz, refused, log);
     publisher.publish(QStringLiteral("ZELM4"));
     EXPECT_EQ(log.lines, (QStringList{"ET Ошибка подключения к БД сервера", "ET Ошибка подключения к БД сервера"}));
 }

@@ -1,7 +1,8 @@
 // VKT-7: CRC, the reply reader and the decoders; and a whole poll tick
 // against the simulated device beside the protocol's own floor (the waits
 // between request and reply and the reads that must time out after each
-// write acknowledgement).
+// write acknowledgement), printed as a ratio to that floor, on a quiet
+// machine (/0) and with every core kept busy (/1).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include "devices/vkt7.h"
 #include "devices/vkt7_frames.h"
 #include "devices/vkt7_poll.h"
+#include "load.h"
 #include "services/dataset.h"
 #include "services/dbconnection.h"
 #include "services/log.h"
@@ -104,11 +106,12 @@ void report(benchmark::State &state, double floorMs, double totalMs)
     const double perRun = totalMs / double(state.iterations());
     state.counters["floor_ms"] = floorMs;
     state.counters["run_ms"] = perRun;
-    state.counters["over_pct"] = 100.0 * (perRun - floorMs) / floorMs;
+    state.counters["x_floor"] = perRun / floorMs;
 }
 
 void BM_ValueExchange(benchmark::State &state)
 {
+    BusyLoad load(BusyLoad::threadsFor(state.range(0)));
     Vkt7Sim sim;
     SerialPort port("SSBKT");
     port.setDevice(QString::fromStdString(sim.slavePath()));
@@ -125,7 +128,7 @@ void BM_ValueExchange(benchmark::State &state)
     }
     report(state, valueExchangeFloorMs, total);
 }
-BENCHMARK(BM_ValueExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ValueExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PollTick(benchmark::State &state)
 {
@@ -147,6 +150,7 @@ void BM_PollTick(benchmark::State &state)
     Vkt7Poll poll(link, conn, archive, log, station, hooks);
     poll.setLastSutkiCheck(QDateTime::currentDateTime());   // the archive is not due
     conn.connectDb();
+    BusyLoad load(BusyLoad::threadsFor(state.range(0)));
 
     double total = 0;
     for (auto _ : state) {
@@ -160,7 +164,7 @@ void BM_PollTick(benchmark::State &state)
     }
     report(state, tickFloorMs, total);
 }
-BENCHMARK(BM_PollTick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PollTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

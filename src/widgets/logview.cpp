@@ -6,6 +6,8 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 
+#include "services/settings.h"
+
 namespace {
 
 // Keywords "ERR" and "INF" in red, only as whole words: identifier characters
@@ -61,6 +63,9 @@ LogView::LogView(QWidget *parent)
     font.setPixelSize(13);
     setFont(font);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Also ends the undo history, which would otherwise keep every line
+    // ever written.
+    setLineLimit(kDefaultLogLines);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, &LogView::updateGutter);
     updateGutterWidth();
@@ -85,6 +90,16 @@ QStringList LogView::lines() const
 void LogView::clearLog()
 {
     clear();
+}
+
+void LogView::setLineLimit(int lines)
+{
+    setMaximumBlockCount(qMax(1, lines));
+}
+
+int LogView::lineLimit() const
+{
+    return maximumBlockCount();
 }
 
 int LogView::gutterWidth() const

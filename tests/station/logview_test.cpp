@@ -1,14 +1,47 @@
-// The log view's bound: the oldest lines go first, the bound comes from the
-// settings file.
+// The log view: its red keywords, and its bound (the oldest lines go first,
+// the bound comes from the settings file).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "services/settings.h"
 #include "station/form1.h"
 #include "support/station_fixture.h"
 #include "widgets/logview.h"
+
+TEST(LogView, KeywordsAtLineEdgesAndBesideOtherCharacters)
+{
+    // Where "ERR" and "INF" are red: whole words only, the identifier
+    // characters being the Latin letters, the digits and "_".
+    const struct {
+        const char *text;
+        QList<int> red;
+    } cases[] = {
+        {"ERR at the start", {0}},
+        {"at the end INF", {11}},
+        {"ERR.INF,ERR", {0, 4, 8}},
+        {"ERRERR INFINF", {}},
+        {"ERR1 1INF _ERR INF_", {}},
+        {"ЖERRЖ", {1}},
+        {"ER IN E", {}},
+    };
+    for (const auto &c : cases) {
+        LogView view;
+        view.setPlainText(QString::fromUtf8(c.text));
+        QCoreApplication::processEvents();
+        QList<int> red;
+        for (const QTextLayout::FormatRange &r : view.document()->firstBlock().layout()->formats()) {
+            EXPECT_EQ(r.length, 3) << c.text;
+            if (r.format.foreground().color() == Qt::red)
+                red << r.start;
+        }
+        EXPECT_EQ(red, c.red) << c.text;
+    }
+}
 
 TEST(LogLimit, OldestLinesGoFirst)
 {

@@ -60,7 +60,7 @@ TEST(LogLimit, OldestLinesGoFirst)
 TEST(LogLimit, SettingFromTheFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/station.ini";
+    int n = 0;
     const struct {
         const char *text;
         int lines;
@@ -72,8 +72,11 @@ TEST(LogLimit, SettingFromTheFile)
         {"[log]\nmax_lines=many\n", kDefaultLogLines},
     };
     for (const auto &c : cases) {
+        // A file of its own per case: the settings reader keeps what it read
+        // from a path while the file's size and time stay the same.
+        const QString path = dir.path() + QStringLiteral("/station%1.ini").arg(++n);
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.text);
         f.close();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

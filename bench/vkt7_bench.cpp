@@ -5,7 +5,6 @@
 // machine (/0) and with every core kept busy (/1).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -14,7 +13,7 @@
 #include "devices/vkt7.h"
 #include "devices/vkt7_frames.h"
 #include "devices/vkt7_poll.h"
-#include "load.h"
+#include "floor.h"
 #include "services/dataset.h"
 #include "services/dbconnection.h"
 #include "services/log.h"
@@ -101,14 +100,6 @@ constexpr double valueExchangeFloorMs =
 // A tick: current values, totals, the device clock.
 constexpr double tickFloorMs = 2 * valueExchangeFloorMs + waitAfterRequest;
 
-void report(benchmark::State &state, double floorMs, double totalMs)
-{
-    const double perRun = totalMs / double(state.iterations());
-    state.counters["floor_ms"] = floorMs;
-    state.counters["run_ms"] = perRun;
-    state.counters["x_floor"] = perRun / floorMs;
-}
-
 void BM_ValueExchange(benchmark::State &state)
 {
     BusyLoad load(BusyLoad::threadsFor(state.range(0)));
@@ -126,7 +117,7 @@ void BM_ValueExchange(benchmark::State &state)
             state.SkipWithError("current values not read");
         total += double(t.nsecsElapsed()) / 1e6;
     }
-    report(state, valueExchangeFloorMs, total);
+    reportAgainstFloor(state, valueExchangeFloorMs, total);
 }
 BENCHMARK(BM_ValueExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -162,7 +153,7 @@ void BM_PollTick(benchmark::State &state)
         if (sim.requests().size() != 11)
             state.SkipWithError("the tick did not make its eleven requests");
     }
-    report(state, tickFloorMs, total);
+    reportAgainstFloor(state, tickFloorMs, total);
 }
 BENCHMARK(BM_PollTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -170,11 +161,5 @@ BENCHMARK(BM_PollTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -5,10 +5,9 @@
 // is what the wait itself costs the window's thread.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "load.h"
+#include "floor.h"
 #include "services/dbconnection.h"
 #include "services/localdatasets.h"
 #include "services/log.h"
@@ -23,14 +22,6 @@ struct NullLog : Log {
     void toLog(const QString &, bool, bool) override {}
 };
 
-void report(benchmark::State &state, double floorMs, double totalMs)
-{
-    const double perRun = totalMs / double(state.iterations());
-    state.counters["floor_ms"] = floorMs;
-    state.counters["run_ms"] = perRun;
-    state.counters["x_floor"] = perRun / floorMs;
-}
-
 void BM_MySleep(benchmark::State &state)
 {
     BusyLoad load(BusyLoad::threadsFor(state.range(0)));
@@ -41,7 +32,7 @@ void BM_MySleep(benchmark::State &state)
         MySleep(1000);
         total += double(t.nsecsElapsed()) / 1e6;
     }
-    report(state, 1000, total);
+    reportAgainstFloor(state, 1000, total);
 }
 BENCHMARK(BM_MySleep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -64,7 +55,7 @@ void BM_DatabaseStep(benchmark::State &state)
         if (!station.dbReady)
             state.SkipWithError("the database step did not reach its end");
     }
-    report(state, 2000, total);
+    reportAgainstFloor(state, 2000, total);
 }
 BENCHMARK(BM_DatabaseStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -72,11 +63,5 @@ BENCHMARK(BM_DatabaseStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -19,10 +19,10 @@
 
 #include <limits>
 
-#include "widgets/colorprogress.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
 #include "station/tablepages.h"
+#include "widgets/colorprogress.h"
+#include "widgets/logview.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "devices/vkt7_poll.h"
 #include "services/dbconnection.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
 #include "services/timers.h"
+#include "widgets/logview.h"
 
 void Form1::createPortLinks()
 {

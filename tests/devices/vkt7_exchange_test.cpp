@@ -1,8 +1,6 @@
 // VKT-7 exchanges on a real serial port against the simulated device.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "devices/vkt7.h"
 #include "pty_device.h"
 #include "vkt7_sim.h"
+#include "vkt7_test_support.h"
 
 using namespace vkt7;
 
@@ -161,7 +160,7 @@ TEST(Vkt7Exchange, OnlyOneExchangeAtATime)
     // An exchange asked for from a handler that runs inside the waits of
     // another one is refused and sends nothing.
     bool nestedRan = false, nestedResult = true, busyThen = false;
-    QTimer::singleShot(300, [&] {
+    atFirstRequest(sim, 0x3FFD, [&] {
         nestedRan = true;
         busyThen = l.link.busy();
         QDateTime date;

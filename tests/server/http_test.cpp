@@ -9,8 +9,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "server_testing.h"
 #include "server/http_download.h"
+#include "server_testing.h"
 #include "support/central_servers.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <QToolButton>
 
 #include "services/columns.h"
-#include "widgets/datagrid.h"
 #include "services/dialogs.h"
-#include "station/form1.h"
 #include "services/localdatasets.h"
+#include "station/form1.h"
 #include "support/station_fixture.h"
+#include "widgets/datagrid.h"
 
 namespace {
 

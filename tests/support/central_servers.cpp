@@ -12,8 +12,6 @@
 
 #include <stdexcept>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,20 +38,6 @@ QStringList readLines(const QString &path)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-int boundSocket(int *fdOut)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        fail(QStringLiteral("cannot bind a socket on 127.0.0.1"));
-    *fdOut = fd;
-    return ntohs(addr.sin_port);
-}
-
 QString scriptPath(const QString &name)
 {
     return sourcePath(QStringLiteral("tests/support/") + name);
@@ -68,14 +52,6 @@ QString randomPassword()
     for (int i = 0; i < 20; ++i)
         password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
     return password;
-}
-
-int closedPort()
-{
-    int fd = -1;
-    const int port = boundSocket(&fd);
-    ::close(fd);
-    return port;
 }
 
 // ---- CentralDb ----
@@ -282,8 +258,8 @@ QByteArray FtpTestServer::file(const QString &path) const
 
 SilentListener::SilentListener()
 {
-    port_ = boundSocket(&fd_);
-    if (::listen(fd_, 8) != 0)
+    fd_ = bindLoopback(&port_);
+    if (fd_ < 0 || ::listen(fd_, 8) != 0)
         fail(QStringLiteral("cannot listen on 127.0.0.1"));
 }
 

@@ -11,6 +11,7 @@
 #include "services/dbconnection.h"
 #include "services/settings.h"
 #include "support/mariadb.h"
+#include "support/net.h"
 
 // Stand-ins for the central server, all on 127.0.0.1, each stopped when its
 // object goes.
@@ -123,9 +124,6 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort();
 
 // A password made of letters and digits.
 QString randomPassword();

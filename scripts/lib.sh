@@ -23,12 +23,15 @@ start_mariadb() {
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
   fi
+  # A temporary directory of its own: a server that starts removes every
+  # temporary table file it finds in its directory, other servers' too.
+  mkdir -p "$dir/tmp"
   local attempt
   for attempt in 1 2 3 4 5; do
     mariadb_port=$(free_port)
     : >"$dir/error.log"
     /usr/sbin/mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/sock" --port="$mariadb_port" \
-      --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --bind-address=127.0.0.1 \
+      --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" --bind-address=127.0.0.1 \
       --user="$(id -un)" --skip-log-bin --skip-name-resolve --max-connections=500 \
       --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=0 &
     local pid=$! i

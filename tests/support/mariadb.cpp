@@ -106,6 +106,10 @@ QString PrivateMariaDb::errorLogSince(qint64 offset) const
 bool PrivateMariaDb::launch()
 {
     const QString data = dir_ + QStringLiteral("/data");
+    // A temporary directory of its own: a server that starts removes every
+    // temporary table file it finds in its directory, other servers' too.
+    const QString tmp = dir_ + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
     const qint64 logStart = QFileInfo(dir_ + QStringLiteral("/error.log")).size();
     const QByteArray mariadbd = "/usr/sbin/mariadbd";
     const pid_t pid = fork();
@@ -116,8 +120,10 @@ bool PrivateMariaDb::launch()
         const QByteArray portArg = "--port=" + QByteArray::number(port_);
         const QByteArray pidArg = "--pid-file=" + QFile::encodeName(dir_ + QStringLiteral("/mariadbd.pid"));
         const QByteArray logArg = "--log-error=" + QFile::encodeName(dir_ + QStringLiteral("/error.log"));
+        const QByteArray tmpArg = "--tmpdir=" + QFile::encodeName(tmp);
         execl(mariadbd.constData(), "mariadbd", "--no-defaults", dataArg.constData(), sockArg.constData(),
-              portArg.constData(), pidArg.constData(), logArg.constData(), "--bind-address=127.0.0.1",
+              portArg.constData(), pidArg.constData(), logArg.constData(), tmpArg.constData(),
+              "--bind-address=127.0.0.1",
               "--user=root", "--skip-log-bin", "--innodb-buffer-pool-size=32M",
               "--innodb-log-file-size=8M", "--skip-name-resolve", "--innodb-flush-log-at-trx-commit=0",
               "--max-connections=500", static_cast<char *>(nullptr));

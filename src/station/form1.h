@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -21,6 +22,7 @@ class QToolBar;
 
 class ColorProgress;
 class DbConnection;
+struct ObjectMouseEvent;
 class LocalDatasets;
 class LogView;
 class SerialPort;
@@ -93,16 +95,36 @@ public:
     void btnSerialSendClick();
     void lbComandHistoryDblClick();
 
-    // ---- subsystem 3: diagram (connection points) ----
+    // ---- subsystem 3: diagram ----
+    QObject *FindComponentEx(const QString &text);
     void createObj_izBase();
     void ZTperemensAfterOpen();
     void ZTperemensAfterPost();
     void btnFormulsClick();
+    QVariant ZTmainCalcFields(int row);
     void BitBtn5Click();
     void Button18Click();
     void tAlarmTimer();
     void showRefOnMnemo();
     void hideRefOnMnemo();
+    // The display objects' handlers, attached by every build.
+    void MyLabelMouseDown(const ObjectMouseEvent &e);
+    void MyLabelMouseMove(const ObjectMouseEvent &e);
+    void MyLabelMouseUp(const ObjectMouseEvent &e);
+    void MyShapeMouseDown(const ObjectMouseEvent &e);
+    void MyShapeMouseMove(const ObjectMouseEvent &e);
+    void MyShapeMouseUp(const ObjectMouseEvent &e);
+    void MyColorProgressMouseDown(const ObjectMouseEvent &e);
+    void MyColorProgressMouseMove(const ObjectMouseEvent &e);
+    void MyColorProgressMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditMouseDown(const ObjectMouseEvent &e);
+    void MySpinEditMouseMove(const ObjectMouseEvent &e);
+    void MySpinEditMouseUp(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseDown(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseMove(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditChange(QObject *sender);
+    void MyRadioGroupSelectionChanged(QObject *sender);
 
     // ---- subsystem 4: central server ----
     void btnSayParamsClick();
@@ -200,6 +222,12 @@ public:
     class SerialConsole *serialConsole = nullptr;
 
     // ---- subsystem 3 objects ----
+    class ComponentOwner *components = nullptr;   // what the window owns, by name
+    class DisplayObjects *displayObjects = nullptr;
+    // Shared pointers, as for subsystem 4 below.
+    std::shared_ptr<class RowFormulas> Formul;    // formula variables and component
+    std::shared_ptr<class ValueDisplay> valueDisplay;
+    std::shared_ptr<class AlarmEvaluation> alarmEvaluation;
 
     // ---- subsystem 4 objects ----
     // Shared pointers: the window's destructor is compiled without these

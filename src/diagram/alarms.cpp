@@ -113,7 +113,7 @@ int AlarmEvaluation::Button18Click()
     running_ = true;
     int writes = 0;
     try {
-        writes = pass();
+        pass(writes);
     } catch (...) {
         // The pass ends silently at the failing row.
     }
@@ -121,7 +121,7 @@ int AlarmEvaluation::Button18Click()
     return writes;
 }
 
-int AlarmEvaluation::pass()
+void AlarmEvaluation::pass(int &writes)
 {
     std::vector<AlarmRow> rows;
     {
@@ -129,7 +129,6 @@ int AlarmEvaluation::pass()
         rows = readRows(q);
     }
 
-    int writes = 0;
     // Writes one change of a row: the named columns, by the row's key.
     auto write = [&](const AlarmRow &row, const QStringList &columns, const QVariantList &values) {
         QStringList sets;
@@ -200,7 +199,6 @@ int AlarmEvaluation::pass()
             }
         }
     }
-    return writes;
 }
 
 void refreshAlarmList(DbConnection &db, Dataset &alarmList, DataGrid *grid)

@@ -24,7 +24,7 @@ class AlarmEvaluation
 public:
     AlarmEvaluation(DbConnection &db, RowFormulas &formulas);
 
-    // One pass; returns the number of writes. Does nothing while the
+    // One pass; returns the number of writes it made. Does nothing while the
     // connection is closed, and stops where it finds it closed. Reports
     // nothing: any failure (the query, the formula component's refusal, a
     // refused write) ends the pass silently at its row.
@@ -36,7 +36,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
-    int pass();
+    void pass(int &writes);
     QDateTime now() const;
     QDateTime stamp() const;
 

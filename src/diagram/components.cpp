@@ -8,7 +8,7 @@
 ComponentOwner::ComponentOwner(QWidget *form)
     : QObject(form)
 {
-    setObjectName(QStringLiteral("qt_componentOwner"));
+    setObjectName(QStringLiteral("componentOwner"));
 }
 
 ComponentOwner *ComponentOwner::of(const QWidget *form)
@@ -41,7 +41,7 @@ void ComponentOwner::addDescendants()
         return;
     for (QObject *child : form->findChildren<QObject *>()) {
         const QString name = child->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+        if (child != this && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
             add(child);
     }
 }

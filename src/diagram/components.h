@@ -35,7 +35,7 @@ public:
     void add(QObject *component);
     // Appends every named descendant of the form that is not yet owned, in
     // the order of Qt's child walk (Qt's internal parts, named "qt_...",
-    // are left out).
+    // and the owner itself are left out).
     void addDescendants();
 
     // The first component, in the order added, whose name equals `name`

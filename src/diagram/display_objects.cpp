@@ -34,15 +34,6 @@ void setBoldFont(QWidget *w, int pointSize)
     w->setFont(f);
 }
 
-void setTextColor(QWidget *w, qint64 color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, diagramColor(color));
-    p.setColor(QPalette::ButtonText, diagramColor(color));
-    p.setColor(QPalette::Text, diagramColor(color));
-    w->setPalette(p);
-}
-
 // Automatic sizing: the control grows to what its content needs and never
 // shrinks below the stored size.
 void fitToContent(QWidget *w)
@@ -68,6 +59,19 @@ QStringList pumpItems(int kind)
 }
 
 } // namespace
+
+void setFontColor(QWidget *w, const QColor &color)
+{
+    const QPalette &now = w->palette();
+    if (now.color(QPalette::WindowText) == color && now.color(QPalette::ButtonText) == color
+        && now.color(QPalette::Text) == color)
+        return;
+    QPalette p = now;
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
 
 const ObjectMouseHandlers &DisplayHandlers::mouse(DisplayClass c) const
 {
@@ -173,7 +177,7 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
     case dkValueLabel: {
         auto *label = new QLabel(row.name + QLatin1Char('='), panel_);
         setBoldFont(label, row.fontsize);
-        setTextColor(label, kRed);
+        setFontColor(label, diagramColor(kRed));
         label->move(row.left, row.top);
         label->adjustSize();
         label->setToolTip(name);
@@ -202,7 +206,7 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
         bar->setForeColor(diagramColor(row.color0));
         bar->setShowText(true);
         setBoldFont(bar, row.fontsize);
-        setTextColor(bar, kYellow);
+        setFontColor(bar, diagramColor(kYellow));
         bar->setToolTip(rowHint);
         adopt(bar, name, DisplayClass::ColorProgress);
         bar->show();
@@ -215,7 +219,7 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
         spin->setRange(row.min, row.max);
         spin->setAutoSelect(false);
         setBoldFont(spin, row.fontsize);
-        setTextColor(spin, kGreen);
+        setFontColor(spin, diagramColor(kGreen));
         fitToContent(spin);
         spin->setToolTip(rowHint);
         adopt(spin, name, DisplayClass::SpinEdit);
@@ -240,7 +244,7 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
         group->setItems(pumpItems(row.type));
         group->setTitle(row.name);
         setBoldFont(group, row.fontsize);
-        setTextColor(group, kGreen);
+        setFontColor(group, diagramColor(kGreen));
         fitToContent(group);
         group->setToolTip(rowHint);
         adopt(group, name, DisplayClass::RadioGroup);
@@ -269,7 +273,7 @@ void DisplayObjects::makeCaption(const DisplayRow &row, QWidget *editor)
     auto *label = new QLabel(QStringLiteral("=>") + row.name, panel_);
     label->hide();
     setBoldFont(label, row.fontsize);
-    setTextColor(label, kBlue);
+    setFontColor(label, diagramColor(kBlue));
     label->move(editor->x() + editor->width(), editor->y());
     label->adjustSize();
     label->setToolTip(editor->toolTip());

@@ -7,6 +7,7 @@
 #include <functional>
 
 class ComponentOwner;
+class QColor;
 class DbConnection;
 class QSqlQuery;
 class QWidget;
@@ -88,6 +89,10 @@ struct DisplayRow {
     // Reads the current row of a query over `main`. Throws DbError.
     static DisplayRow read(const QSqlQuery &query, const RowColumns &columns);
 };
+
+// Sets the colour of a control's text (label, title, items, field); a
+// colour it already has changes nothing.
+void setFontColor(QWidget *w, const QColor &color);
 
 // The display objects on the diagram panel: their making from the rows of
 // `main` and the relay of mouse events to their handlers. Objects are named

@@ -19,15 +19,6 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 
-void setTextColor(QWidget *w, const QColor &color)
-{
-    if (w->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
-
 void setHint(QWidget *w, const QString &hint)
 {
     if (w->toolTip() != hint)
@@ -99,7 +90,7 @@ void ValueDisplay::BitBtn5Click(bool hintsShowName)
                 label->setText(text);
                 label->adjustSize();
             }
-            setTextColor(label, diagramColor(readWhole(q.value(color0At))));
+            setFontColor(label, diagramColor(readWhole(q.value(color0At))));
             setHint(label, hint());
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -19,8 +20,11 @@ class QTabWidget;
 class QTableView;
 class QToolBar;
 
+class AlarmEvaluation;
 class ColorProgress;
+class ComponentOwner;
 class DbConnection;
+class DisplayObjects;
 class FtpUploads;
 class HttpDownloads;
 class LayoutPublisher;
@@ -29,12 +33,15 @@ class LogView;
 class RackListener;
 class RackSlots;
 class ReadingsSender;
+class RowFormulas;
 class SerialConsole;
 class SerialPort;
 class TimerSet;
+class ValueDisplay;
 class VseClient;
 class Vkt7Link;
 class Vkt7Poll;
+struct ObjectMouseEvent;
 
 // The station's one window. It owns every component (connections, datasets,
 // ports, timers, panels) and carries the event handlers under their names;
@@ -103,16 +110,36 @@ public:
     void btnSerialSendClick();
     void lbComandHistoryDblClick();
 
-    // ---- subsystem 3: diagram (connection points) ----
+    // ---- subsystem 3: diagram ----
+    QObject *FindComponentEx(const QString &text);
     void createObj_izBase();
     void ZTperemensAfterOpen();
     void ZTperemensAfterPost();
     void btnFormulsClick();
+    QVariant ZTmainCalcFields(int row);
     void BitBtn5Click();
     void Button18Click();
     void tAlarmTimer();
     void showRefOnMnemo();
     void hideRefOnMnemo();
+    // The display objects' handlers, attached by every build.
+    void MyLabelMouseDown(const ObjectMouseEvent &e);
+    void MyLabelMouseMove(const ObjectMouseEvent &e);
+    void MyLabelMouseUp(const ObjectMouseEvent &e);
+    void MyShapeMouseDown(const ObjectMouseEvent &e);
+    void MyShapeMouseMove(const ObjectMouseEvent &e);
+    void MyShapeMouseUp(const ObjectMouseEvent &e);
+    void MyColorProgressMouseDown(const ObjectMouseEvent &e);
+    void MyColorProgressMouseMove(const ObjectMouseEvent &e);
+    void MyColorProgressMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditMouseDown(const ObjectMouseEvent &e);
+    void MySpinEditMouseMove(const ObjectMouseEvent &e);
+    void MySpinEditMouseUp(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseDown(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseMove(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditChange(QObject *sender);
+    void MyRadioGroupSelectionChanged(QObject *sender);
 
     // ---- subsystem 4: central server ----
     void btnSayParamsClick();
@@ -215,6 +242,13 @@ public:
     std::unique_ptr<SerialConsole> serialConsole;
 
     // ---- subsystem 3 objects ----
+    // The list of what the window owns, by name; also a child of the window,
+    // where a lookup by form name finds it.
+    std::unique_ptr<ComponentOwner> components;
+    std::unique_ptr<DisplayObjects> displayObjects;
+    std::unique_ptr<RowFormulas> Formul;   // formula variables and component
+    std::unique_ptr<ValueDisplay> valueDisplay;
+    std::unique_ptr<AlarmEvaluation> alarmEvaluation;
 
     // ---- subsystem 4 objects ----
     std::unique_ptr<ReadingsSender> readingsSender;

@@ -173,9 +173,10 @@ TEST(TablePages, PagesGridsColumnsAndNavigators)
     EXPECT_EQ(main->cellText(row, main->columnOf("min")), "40.0");
     EXPECT_EQ(main->cellText(row, main->columnOf("max")), "95.0");
     EXPECT_EQ(main->cellText(row, main->columnOf("formula1")), "((X-S0)*(T1-T0)/(S1-S0))");
-    // The computed result: empty, on light green, not editable.
+    // The computed result, (0-S0)*(T1-T0)/(S1-S0) for the empty value: on
+    // light green, not editable.
     const QModelIndex result = main->model()->index(row, main->columnOf("value_calc"));
-    EXPECT_EQ(result.data().toString(), "");
+    EXPECT_EQ(result.data().toString(), "-37.5");
     EXPECT_EQ(result.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xCC, 0xFF, 0xCC));
     EXPECT_FALSE(result.flags() & Qt::ItemIsEditable);
     // Flag columns are check boxes.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "services/timers.h"
 #include "station/form1.h"
 
 Settings testSettings(const TestDatabase &db, const QTemporaryDir &dir)
@@ -39,6 +40,10 @@ StationUnderTest::StationUnderTest(bool withDemo)
     : db(withDemo)
 {
     form = std::make_unique<Form1>(testSettings(db, dir));
+    // The 5 s diagram tick writes alarm flags into `main` whenever a test
+    // happens to wait that long; tests that want it call its handler or
+    // start the timer themselves.
+    form->timers->tUpdMnemo->stop();
 }
 
 StationUnderTest::~StationUnderTest()

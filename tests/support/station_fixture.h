@@ -23,6 +23,7 @@ void makeGpioFiles(const QString &gpioDir);
 QString readTextFile(const QString &path);
 
 // The window with its start-up run, for tests that need the whole station.
+// Its 5 s diagram tick (tUpdMnemo) is stopped.
 struct StationUnderTest {
     explicit StationUnderTest(bool withDemo = true);
     ~StationUnderTest();

@@ -49,6 +49,13 @@ stop_mariadb() {
   fi
 }
 
+# sql_string TEXT: prints TEXT as an SQL string literal.
+sql_string() {
+  local s=${1//\\/\\\\}
+  s=${s//"'"/"''"}
+  printf "'%s'" "$s"
+}
+
 # sql PORT [DB]: runs the SQL on standard input as root.
 sql() {
   mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P"$1" -uroot --default-character-set=utf8mb4 ${2:+"$2"}

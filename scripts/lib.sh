@@ -12,12 +12,13 @@ s.close()
 PY
 }
 
-# start_mariadb DIR: installs a data directory in DIR/data (once) and starts
-# a server on 127.0.0.1 with its socket in DIR/sock, on a free port that it
-# leaves in $mariadb_port. A port taken between choosing and binding makes
-# the server end at once: it then tries another.
+# start_mariadb DIR [PORT]: installs a data directory in DIR/data (once) and
+# starts a server on 127.0.0.1 with its socket in DIR/sock, on PORT or else
+# on a free port, and leaves the port in $mariadb_port. A free port taken by
+# another process between choosing and binding makes the server end at once:
+# it then tries another.
 start_mariadb() {
-  local dir=$1
+  local dir=$1 fixed_port=${2:-}
   mkdir -p "$dir"
   if [ ! -d "$dir/data/mysql" ]; then
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
@@ -28,7 +29,7 @@ start_mariadb() {
   mkdir -p "$dir/tmp"
   local attempt
   for attempt in 1 2 3 4 5; do
-    mariadb_port=$(free_port)
+    mariadb_port=${fixed_port:-$(free_port)}
     : >"$dir/error.log"
     /usr/sbin/mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/sock" --port="$mariadb_port" \
       --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" --bind-address=127.0.0.1 \
@@ -42,7 +43,7 @@ start_mariadb() {
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null || ! grep -q 'Address already in use' "$dir/error.log"; then
+    if [ -n "$fixed_port" ] || kill -0 "$pid" 2>/dev/null || ! grep -q 'Address already in use' "$dir/error.log"; then
       break
     fi
   done
@@ -61,6 +62,13 @@ stop_mariadb() {
       sleep 0.1
     done
   fi
+}
+
+# sql_string TEXT: prints TEXT as an SQL string literal.
+sql_string() {
+  local s=${1//\\/\\\\}
+  s=${s//"'"/"''"}
+  printf "'%s'" "$s"
 }
 
 # sql PORT [DB]: runs the SQL on standard input as root.

@@ -33,6 +33,8 @@ void Vkt7Link::Send_BKT7(const QString &requestText)
 {
     for (int i = 0; i < 499; ++i)
         processPendingEvents();
+    // Bytes that came before the request never belong to its reply.
+    port_.purge(QSerialPort::Input);
     const QByteArray wire = requestWire(requestText);
     for (char byte : wire)
         port_.sendByte(uint8_t(byte));

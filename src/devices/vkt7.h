@@ -25,8 +25,8 @@ public:
     SerialPort &port() const { return port_; }
     bool busy() const { return busy_; }
 
-    // Lets pending events run 499 times, then sends FF FF, the request and
-    // its CRC one byte at a time.
+    // Lets pending events run 499 times, discards what waits in the port's
+    // input, then sends FF FF, the request and its CRC one byte at a time.
     void Send_BKT7(const QString &requestText);
     // Reads one reply with the expected function; true when accepted.
     bool Read_BKT7_new(uint8_t function);

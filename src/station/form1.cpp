@@ -160,6 +160,12 @@ void Form1::wireStation()
     SSCorzina->setReceiveHandler([this] { SSCorzinaRxData(); });
 
     connect(ZConNiz.get(), &DbConnection::afterConnect, this, &Form1::ZConNizAfterConnect);
+    // An outage of the local database is said once, and so is its end.
+    connect(ZConNiz.get(), &DbConnection::linkLost, this, [this](const QString &text) {
+        toLog(QStringLiteral("Потеряна связь с локальной БД: ") + text, true, true);
+    });
+    connect(ZConNiz.get(), &DbConnection::linkRestored, this,
+            [this] { toLog(QStringLiteral("Связь с локальной БД восстановлена"), false, false); });
     datasets->ZTperemens.setAfterOpen([this] { ZTperemensAfterOpen(); });
     datasets->ZTperemens.setAfterPost([this] { ZTperemensAfterPost(); });
     datasets->ZTcorzina.setAfterPost([this] { ZTcorzinaAfterPost(); });

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,4 +268,14 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     ::close(fd_);
+}
+
+int SilentListener::waiting() const
+{
+    // For a listening socket the kernel reports its accept queue here.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return -1;
+    return int(info.tcpi_unacked);
 }

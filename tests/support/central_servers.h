@@ -113,12 +113,15 @@ private:
 };
 
 // A port on 127.0.0.1 that accepts connections and never says a word.
+// Going away, it resets the connections that wait on it.
 class SilentListener
 {
 public:
     SilentListener();
     ~SilentListener();
     int port() const { return port_; }
+    // How many connections wait on it now.
+    int waiting() const;
 
 private:
     int fd_ = -1;

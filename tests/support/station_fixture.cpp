@@ -8,8 +8,13 @@
 
 Settings testSettings(const TestDatabase &db, const QTemporaryDir &dir)
 {
+    return testSettings(db.settings(), dir);
+}
+
+Settings testSettings(const DbSettings &local, const QTemporaryDir &dir)
+{
     Settings s;
-    s.local = db.settings();
+    s.local = local;
     s.gpioDir = dir.path() + QStringLiteral("/gpio");
     s.mysqlDataDir = dir.path() + QStringLiteral("/mysql-niz");
     s.rebootCommand = QStringLiteral("echo reboot >> '%1/reboot.log'").arg(dir.path());

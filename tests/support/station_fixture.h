@@ -14,6 +14,8 @@ class Form1;
 // GPIO directory with the files the station writes, a harmless reboot and
 // monitor command, no start-up wait.
 Settings testSettings(const TestDatabase &db, const QTemporaryDir &dir);
+// The same with the local connection's settings given.
+Settings testSettings(const DbSettings &local, const QTemporaryDir &dir);
 
 // Creates the GPIO files the station writes into, so that a test can read
 // what was written.

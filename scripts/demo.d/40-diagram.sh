@@ -31,7 +31,7 @@ SELECT 1, 1, 1, 12, 'Насосы отопления', 'X', 5, 1, 0, 16777215, 0
 WHERE NOT EXISTS (SELECT 1 FROM main WHERE slot = 12 AND number = 1);
 INSERT INTO main (`enable`, vivod, number, slot, name, formula, type, ref, color0, color1, `min`, `max`,
                   `top`, `left`, width, height, fontsize)
-SELECT 1, 1, 2, 12, 'Насосы ГВС', 'X', 4, 0, 0, 16777215, 0, 3, 230, 480, 130, 120, 10 FROM DUAL
+SELECT 1, 1, 2, 12, 'Насосы ГВС', 'X', 4, 0, 0, 16777215, 0, 3, 230, 500, 130, 120, 10 FROM DUAL
 WHERE NOT EXISTS (SELECT 1 FROM main WHERE slot = 12 AND number = 2);
 SQL
 fi

@@ -35,11 +35,11 @@ void setBoldFont(QWidget *w, int pointSize)
     w->setFont(f);
 }
 
-// Automatic sizing: the control grows to what its content needs and never
-// shrinks below the stored size.
+// Automatic sizing: the control grows to what its content needs (a pump
+// selector's caption included) and never shrinks below the stored size.
 void fitToContent(QWidget *w)
 {
-    const QSize hint = w->sizeHint();
+    const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());
     w->resize(qMax(w->width(), hint.width()), qMax(w->height(), hint.height()));
 }
 

@@ -146,11 +146,11 @@ public:
     void createObj_nodel(int fontSize, int radius);
     void createObj_del(int fontSize, int radius);
 
-    // Takes a display object off the diagram (anything else is left
-    // alone): hidden at once, nameless (no lookup
-    // finds it), no longer a display object (no handler hears of it again),
-    // and destroyed once control is back in the event loop, so that an
-    // object can be released from inside its own mouse event.
+    // Takes a display object off the diagram (anything else is left alone):
+    // hidden at once, nameless (no lookup finds it), no longer a display
+    // object (no handler hears of it again), and destroyed once control is
+    // back in the event loop, so that an object can be released from inside
+    // its own mouse event.
     static void release(QObject *object);
 
     // The object of a row ("l" + autoinc) or its caption ("c" + autoinc).

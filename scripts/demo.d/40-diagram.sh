@@ -1,8 +1,12 @@
 # Demo part: the mnemonic diagram over the picture. Places the demo rows'
 # display objects along the pipes, the pumps and the boiler, scales the tank
 # level to percent and adds two pump selectors (kept in `ref`, slot 12).
-# Sourced by scripts/run ($port, sql); safe to run on every start.
+# Sourced by scripts/run ($port, sql). Runs once, on a fresh demo database:
+# from then on the layout is what the administrator saved with
+# "Сохранить координаты".
 
+placed=$(echo "SELECT COUNT(*) FROM main WHERE slot = 12" | sql "$port" niz | tail -n 1)
+if [ "$placed" = 0 ]; then
 sql "$port" niz <<'SQL'
 UPDATE main SET `left` = 40, `top` = 620 WHERE slot = 1 AND number = 1;
 -- Pump lamps above the pumps: running, then failure.
@@ -27,6 +31,7 @@ SELECT 1, 1, 1, 12, 'Насосы отопления', 'X', 5, 1, 0, 16777215, 0
 WHERE NOT EXISTS (SELECT 1 FROM main WHERE slot = 12 AND number = 1);
 INSERT INTO main (`enable`, vivod, number, slot, name, formula, type, ref, color0, color1, `min`, `max`,
                   `top`, `left`, width, height, fontsize)
-SELECT 1, 1, 2, 12, 'Насосы ГВС', 'X', 4, 0, 0, 16777215, 0, 3, 230, 480, 130, 120, 10 FROM DUAL
+SELECT 1, 1, 2, 12, 'Насосы ГВС', 'X', 4, 0, 0, 16777215, 0, 3, 230, 500, 130, 120, 10 FROM DUAL
 WHERE NOT EXISTS (SELECT 1 FROM main WHERE slot = 12 AND number = 2);
 SQL
+fi

@@ -24,6 +24,7 @@ constexpr qint64 kGreen = 0x008000;
 constexpr qint64 kYellow = 0x00FFFF;
 constexpr qint64 kBlue = 0xFF0000;
 constexpr qint64 kWhite = 0xFFFFFF;
+constexpr qint64 kBlack = 0x000000;
 
 void setBoldFont(QWidget *w, int pointSize)
 {
@@ -34,11 +35,11 @@ void setBoldFont(QWidget *w, int pointSize)
     w->setFont(f);
 }
 
-// Automatic sizing: the control grows to what its content needs and never
-// shrinks below the stored size.
+// Automatic sizing: the control grows to what its content needs (a pump
+// selector's caption included) and never shrinks below the stored size.
 void fitToContent(QWidget *w)
 {
-    const QSize hint = w->sizeHint();
+    const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());
     w->resize(qMax(w->width(), hint.width()), qMax(w->height(), hint.height()));
 }
 
@@ -71,6 +72,30 @@ void setFontColor(QWidget *w, const QColor &color)
     p.setColor(QPalette::ButtonText, color);
     p.setColor(QPalette::Text, color);
     w->setPalette(p);
+}
+
+void storeLayout(DbConnection &db, const QVariant &key, DisplayClass cls, const QRect &geometry, int fontSize)
+{
+    QString sets;
+    QVariantList params{geometry.top(), geometry.left()};
+    switch (cls) {
+    case DisplayClass::Label:
+        sets = QStringLiteral("`top` = ?, `left` = ?, `fontsize` = ?");
+        params << fontSize;
+        break;
+    case DisplayClass::Shape:
+        sets = QStringLiteral("`top` = ?, `left` = ?, `width` = ?, `height` = ?");
+        params << geometry.width() << geometry.height();
+        break;
+    case DisplayClass::ColorProgress:
+    case DisplayClass::SpinEdit:
+    case DisplayClass::RadioGroup:
+        sets = QStringLiteral("`top` = ?, `left` = ?, `width` = ?, `height` = ?, `fontsize` = ?");
+        params << geometry.width() << geometry.height() << fontSize;
+        break;
+    }
+    params << key;
+    db.exec(QStringLiteral("UPDATE main SET %1 WHERE autoinc = ?").arg(sets), params);
 }
 
 const ObjectMouseHandlers &DisplayHandlers::mouse(DisplayClass c) const
@@ -135,22 +160,76 @@ bool DisplayObjects::classOf(const QObject *object, DisplayClass *cls)
     return true;
 }
 
+namespace {
+
+const QString kShownRows = QStringLiteral("Select * From main Where main.vivod=1 Order BY main.slot");
+
+} // namespace
+
 void DisplayObjects::createObj_izBase()
 {
     if (!db_.connected())
         return;
     try {
-        QSqlQuery q = db_.exec(QStringLiteral("Select * From main Where main.vivod=1 Order BY main.slot"));
+        QSqlQuery q = db_.exec(kShownRows);
         const RowColumns columns(q.record());
         while (q.next()) {
             const QString autoinc = readText(q.value(columns[QStringLiteral("autoinc")]));
             if (object(autoinc))
                 continue;
-            makeFromStoredLayout(DisplayRow::read(q, columns));
+            make(DisplayRow::read(q, columns), nullptr);
         }
     } catch (...) {
         // The build ends here, silently; what it made stays.
     }
+}
+
+void DisplayObjects::createObj_nodel(int fontSize, int radius)
+{
+    buildAtDefaultLayout(false, fontSize, radius);
+}
+
+void DisplayObjects::createObj_del(int fontSize, int radius)
+{
+    buildAtDefaultLayout(true, fontSize, radius);
+}
+
+void DisplayObjects::buildAtDefaultLayout(bool recreate, int fontSize, int radius)
+{
+    if (!db_.connected())
+        return;
+    QSqlQuery q = db_.exec(kShownRows);
+    const RowColumns columns(q.record());
+    const int keyAt = columns[QStringLiteral("autoinc")];
+    int step = 0;
+    while (q.next()) {
+        const QString autoinc = readText(q.value(keyAt));
+        if (QObject *existing = object(autoinc)) {
+            if (!recreate)
+                continue;
+            release(existing);
+        }
+        ++step;
+        const DefaultLayout layout{5 * step, fontSize, radius};
+        QWidget *made = make(DisplayRow::read(q, columns), &layout);
+        DisplayClass cls;
+        if (classOf(made, &cls)) {
+            const int r = layout.radius;
+            storeLayout(db_, q.value(keyAt), cls, QRect(layout.at, layout.at, cls == DisplayClass::Shape ? r : 3 * r, r),
+                        layout.fontSize);
+        }
+    }
+}
+
+void DisplayObjects::release(QObject *object)
+{
+    if (!classOf(object, nullptr))
+        return;
+    object->setProperty(kClassProperty, QVariant());
+    object->setObjectName(QString());
+    if (auto *w = qobject_cast<QWidget *>(object))
+        w->hide();
+    object->deleteLater();
 }
 
 void DisplayObjects::adopt(QWidget *object, const QString &name, DisplayClass cls)
@@ -169,18 +248,26 @@ void DisplayObjects::adopt(QWidget *object, const QString &name, DisplayClass cl
     object->raise();
 }
 
-QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
+QWidget *DisplayObjects::make(const DisplayRow &row, const DefaultLayout *layout)
 {
     const QString name = QLatin1Char('l') + row.autoinc;
     const QString rowHint = name + QStringLiteral(" - ") + row.name;
+    // The stored layout, or the default one: R high and 3R wide (a lamp R
+    // by R), font size F.
+    const bool stored = !layout;
+    const int left = stored ? row.left : layout->at;
+    const int top = stored ? row.top : layout->at;
+    const int fontSize = stored ? row.fontsize : layout->fontSize;
+    const int height = stored ? row.height : layout->radius;
+    const int width = stored ? row.width : 3 * layout->radius;
     switch (row.type) {
     case dkValueLabel: {
         auto *label = new QLabel(row.name + QLatin1Char('='), panel_);
-        setBoldFont(label, row.fontsize);
+        setBoldFont(label, fontSize);
         setFontColor(label, diagramColor(kRed));
-        label->move(row.left, row.top);
+        label->move(left, top);
         label->adjustSize();
-        label->setToolTip(name);
+        label->setToolTip(stored ? name : rowHint);
         adopt(label, name, DisplayClass::Label);
         label->show();
         return label;
@@ -188,7 +275,7 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
     case dkLamp:
     case dkAlarmLamp: {
         auto *lamp = new Lamp(panel_);
-        lamp->setGeometry(row.left, row.top, row.width, row.height);
+        lamp->setGeometry(left, top, stored ? row.width : layout->radius, height);
         lamp->setBrushColor(diagramColor(kGreen));
         lamp->setPenColor(diagramColor(kGreen));
         setBoldFont(lamp, 0);
@@ -199,14 +286,16 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
     }
     case dkBar100: {
         auto *bar = new ColorProgress(panel_);
-        bar->setGeometry(row.left, row.top, row.width, row.height);
+        bar->setGeometry(left, top, width, height);
         bar->setMinimum(0);
         bar->setMaximum(100);
-        bar->setBackColor(diagramColor(row.color1));
-        bar->setForeColor(diagramColor(row.color0));
+        if (stored) {   // at the default layout the value display colours it
+            bar->setBackColor(diagramColor(row.color1));
+            bar->setForeColor(diagramColor(row.color0));
+        }
         bar->setShowText(true);
-        setBoldFont(bar, row.fontsize);
-        setFontColor(bar, diagramColor(kYellow));
+        setBoldFont(bar, fontSize);
+        setFontColor(bar, diagramColor(stored ? kYellow : kBlack));
         bar->setToolTip(rowHint);
         adopt(bar, name, DisplayClass::ColorProgress);
         bar->show();
@@ -215,19 +304,23 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
     case dkSetPoint: {
         auto *spin = new SpinEdit(panel_);
         spin->hide();
-        spin->setGeometry(row.left, row.top, row.width, row.height);
+        spin->setGeometry(left, top, width, height);
         spin->setRange(row.min, row.max);
         spin->setAutoSelect(false);
-        setBoldFont(spin, row.fontsize);
+        setBoldFont(spin, fontSize);
         setFontColor(spin, diagramColor(kGreen));
         fitToContent(spin);
         spin->setToolTip(rowHint);
         adopt(spin, name, DisplayClass::SpinEdit);
+        // A released editor reports no change.
         connect(spin, &QSpinBox::valueChanged, this, [this, spin] {
-            if (handlers_.spinEditChange)
+            if (handlers_.spinEditChange && classOf(spin, nullptr))
                 handlers_.spinEditChange(spin);
         });
-        makeCaption(row, spin);
+        if (stored)
+            makeCaption(row, spin);
+        else
+            spin->show();
         return spin;
     }
     case dkPump1:
@@ -236,22 +329,24 @@ QWidget *DisplayObjects::makeFromStoredLayout(const DisplayRow &row)
     case dkPump4: {
         auto *group = new RadioGroup(panel_);
         group->hide();
-        group->setGeometry(row.left, row.top, row.width, row.height);
+        group->setGeometry(left, top, width, height);
         group->setAutoFillBackground(true);
         QPalette p = group->palette();
         p.setColor(QPalette::Window, diagramColor(kWhite));
         group->setPalette(p);
         group->setItems(pumpItems(row.type));
         group->setTitle(row.name);
-        setBoldFont(group, row.fontsize);
+        setBoldFont(group, fontSize);
         setFontColor(group, diagramColor(kGreen));
         fitToContent(group);
         group->setToolTip(rowHint);
         adopt(group, name, DisplayClass::RadioGroup);
         connect(group, &RadioGroup::selectionChanged, this, [this, group] {
-            if (handlers_.radioGroupSelectionChanged)
+            if (handlers_.radioGroupSelectionChanged && classOf(group, nullptr))
                 handlers_.radioGroupSelectionChanged(group);
         });
+        if (!stored)
+            group->show();
         return group;
     }
     default:
@@ -264,12 +359,7 @@ void DisplayObjects::makeCaption(const DisplayRow &row, QWidget *editor)
     const QString name = QLatin1Char('c') + row.autoinc;
     // A caption left behind by an earlier editor of this row goes: the new
     // editor gets its own, beside it.
-    if (QObject *old = caption(row.autoinc)) {
-        if (auto *w = qobject_cast<QWidget *>(old))
-            w->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
+    release(caption(row.autoinc));
     auto *label = new QLabel(QStringLiteral("=>") + row.name, panel_);
     label->hide();
     setBoldFont(label, row.fontsize);
@@ -284,7 +374,7 @@ bool DisplayObjects::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonRelease)
+        && type != QEvent::MouseButtonRelease && type != QEvent::ContextMenu)
         return false;
     auto *part = qobject_cast<QWidget *>(watched);
     QWidget *object = part;
@@ -293,19 +383,23 @@ bool DisplayObjects::eventFilter(QObject *watched, QEvent *event)
         object = object->parentWidget();
     if (!object)
         return false;
+    // While the diagram is edited the control keeps out of it.
+    const bool held = handlers_.holdsMouse && handlers_.holdsMouse();
+    if (type == QEvent::ContextMenu)
+        return held;
     const ObjectMouseHandlers &h = handlers_.mouse(cls);
     const ObjectMouseHandler &handler = type == QEvent::MouseMove ? h.move
         : type == QEvent::MouseButtonRelease                      ? h.up
                                                                   : h.down;
-    if (!handler)
-        return false;
-    const auto *me = static_cast<QMouseEvent *>(event);
-    ObjectMouseEvent e;
-    e.sender = object;
-    e.button = type == QEvent::MouseMove ? Qt::NoButton : me->button();
-    e.modifiers = me->modifiers();
-    e.buttons = me->buttons();
-    e.pos = part == object ? me->position().toPoint() : part->mapTo(object, me->position().toPoint());
-    handler(e);
-    return false;
+    if (handler) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        ObjectMouseEvent e;
+        e.sender = object;
+        e.button = type == QEvent::MouseMove ? Qt::NoButton : me->button();
+        e.modifiers = me->modifiers();
+        e.buttons = me->buttons();
+        e.pos = part == object ? me->position().toPoint() : part->mapTo(object, me->position().toPoint());
+        handler(e);
+    }
+    return held;
 }

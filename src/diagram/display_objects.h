@@ -8,6 +8,8 @@
 
 class ComponentOwner;
 class QColor;
+class QRect;
+class QVariant;
 class DbConnection;
 class QSqlQuery;
 class QWidget;
@@ -66,6 +68,11 @@ struct DisplayHandlers {
     // Value changes, also those the program makes.
     std::function<void(QObject *)> spinEditChange;              // MySpinEditChange
     std::function<void(QObject *)> radioGroupSelectionChanged;  // MyRadioGroupSelectionChanged
+    // While this answers true (the diagram is being edited), the mouse on an
+    // object reaches its handler only: the control itself does not react,
+    // so a set-point editor takes no step and a pump selector no choice
+    // from a drag, a resize click or a delete click.
+    std::function<bool()> holdsMouse;
 
     const ObjectMouseHandlers &mouse(DisplayClass c) const;
 };
@@ -89,6 +96,12 @@ struct DisplayRow {
     // Reads the current row of a query over `main`. Throws DbError.
     static DisplayRow read(const QSqlQuery &query, const RowColumns &columns);
 };
+
+// Writes the layout columns of one row of `main`, by its key, as its
+// object's class has them: a label its top, left and font size; a lamp its
+// top, left, width and height; a bar, set-point editor or pump selector all
+// five. One statement; throws DbError.
+void storeLayout(DbConnection &db, const QVariant &key, DisplayClass cls, const QRect &geometry, int fontSize);
 
 // Sets the colour of a control's text (label, title, items, field); a
 // colour it already has changes nothing.
@@ -118,6 +131,28 @@ public:
     // beside it.
     void createObj_izBase();
 
+    // The builds at the default layout, a diagonal stair from the panel's
+    // top left corner: the n-th object laid out stands at (5n, 5n), sized
+    // from the font size F and the size unit R, and that layout is written
+    // into its row. "Создать" (createObj_nodel) makes objects only for the
+    // rows that have none, and only those rows take a step; "Пересоздать"
+    // (createObj_del) releases every shown row's object and makes it anew,
+    // every row walked taking a step, also one of a kind without an object.
+    // Unlike the build from the stored layout: value labels get the row's
+    // tool tip, bars keep the control's own colours with black text,
+    // set-point editors and pump selectors are shown, and no caption is
+    // made. Do nothing while the connection is closed. Trap nothing: a
+    // failure ends the build, keeping what it made and wrote before.
+    void createObj_nodel(int fontSize, int radius);
+    void createObj_del(int fontSize, int radius);
+
+    // Takes a display object off the diagram (anything else is left alone):
+    // hidden at once, nameless (no lookup finds it), no longer a display
+    // object (no handler hears of it again), and destroyed once control is
+    // back in the event loop, so that an object can be released from inside
+    // its own mouse event.
+    static void release(QObject *object);
+
     // The object of a row ("l" + autoinc) or its caption ("c" + autoinc).
     QObject *object(const QString &autoinc) const;
     QObject *caption(const QString &autoinc) const;
@@ -130,9 +165,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Makes the object of one row at its stored layout; null for a kind
-    // without one.
-    QWidget *makeFromStoredLayout(const DisplayRow &row);
+    // The default layout of one new object: left and top, font size, size
+    // unit.
+    struct DefaultLayout {
+        int at = 0;
+        int fontSize = 0;
+        int radius = 0;
+    };
+
+    // Makes the object of one row, at its stored layout (no default) or at
+    // the default one; null for a kind without an object.
+    QWidget *make(const DisplayRow &row, const DefaultLayout *layout);
+    void buildAtDefaultLayout(bool recreate, int fontSize, int radius);
     void makeCaption(const DisplayRow &row, QWidget *editor);
     // Names, owns and wires a new object.
     void adopt(QWidget *object, const QString &name, DisplayClass cls);

@@ -16,6 +16,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProcess;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QToolBar;
@@ -24,6 +25,7 @@ class AlarmEvaluation;
 class ColorProgress;
 class ComponentOwner;
 class DbConnection;
+class DiagramEditor;
 class DisplayObjects;
 class FtpUploads;
 class HttpDownloads;
@@ -36,6 +38,7 @@ class ReadingsSender;
 class RowFormulas;
 class SerialConsole;
 class SerialPort;
+class SetPointControls;
 class TimerSet;
 class ValueDisplay;
 class VseClient;
@@ -122,6 +125,16 @@ public:
     void tAlarmTimer();
     void showRefOnMnemo();
     void hideRefOnMnemo();
+    void Button24Click();
+    void createObj_nodel();
+    void createObj_del();
+    void Obj_del();
+    void saveCordObj();
+    void BitBtn1Click();
+    void BitBtn8Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void BitBtn3Click();
     // The display objects' handlers, attached by every build.
     void MyLabelMouseDown(const ObjectMouseEvent &e);
     void MyLabelMouseMove(const ObjectMouseEvent &e);
@@ -205,6 +218,13 @@ public:
     QTableView *rxdbgmodem = nullptr;
     QToolBar *ToolBar1 = nullptr;
 
+    // diagram editor panel
+    QCheckBox *cbEditPosition = nullptr;
+    QCheckBox *cbDelete = nullptr;
+    QSpinBox *SpinEdit_Font = nullptr;
+    QSpinBox *SpinEdit_radius = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+
     // page "Админ"
     QCheckBox *CheckBox1 = nullptr;
     QCheckBox *CheckBox2 = nullptr;
@@ -249,6 +269,8 @@ public:
     std::unique_ptr<RowFormulas> Formul;   // formula variables and component
     std::unique_ptr<ValueDisplay> valueDisplay;
     std::unique_ptr<AlarmEvaluation> alarmEvaluation;
+    std::unique_ptr<SetPointControls> setPoints;
+    std::unique_ptr<DiagramEditor> diagramEditor;   // with the drag state
 
     // ---- subsystem 4 objects ----
     std::unique_ptr<ReadingsSender> readingsSender;
@@ -266,6 +288,7 @@ protected:
 private:
     void buildLayout();
     void buildAdminPages();
+    void buildEditorPanel();
     void layoutPanels();
     void wireStation();
     void createPortLinks();   // ports and the VKT-7

@@ -145,6 +145,7 @@ void Form1::buildLayout()
     const int enterTop = keysTop + 4 * kKeyHeight + 2;
     btnNumEnter->setGeometry(keysLeft, enterTop, 3 * kKeyWidth, kPassHeight - 2 - enterTop);
 
+    buildEditorPanel();
     buildAdminPages();
     layoutPanels();
 }

@@ -11,6 +11,8 @@ RadioGroup::RadioGroup(QWidget *parent)
 {
     layout_->setContentsMargins(6, 2, 6, 2);
     layout_->setSpacing(0);
+    // The group's size is its own: the items never hold it at a minimum.
+    layout_->setSizeConstraint(QLayout::SetNoConstraint);
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idToggled, this, &RadioGroup::buttonToggled);
 }

@@ -34,15 +34,6 @@ QString className(QObject *o)
     return QStringLiteral("other");
 }
 
-void press(QWidget *target, QPoint pos, QEvent::Type type = QEvent::MouseButtonPress,
-           Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(pos), QPointF(target->mapToGlobal(pos)),
-                  type == QEvent::MouseMove ? Qt::NoButton : button, held, mods);
-    QApplication::sendEvent(target, &e);
-}
-
 } // namespace
 
 TEST(DisplayObjects, EachKindGetsItsControlAndLook)
@@ -253,13 +244,13 @@ TEST(DisplayObjects, MouseAnywhereOnAnObjectReachesItsHandler)
     ASSERT_GT(item->width() - 2, item->sizeHint().width());
     const QPoint beside = item->mapTo(pump, besideItem);
 
-    press(field, QPoint(3, 4));
-    press(field, QPoint(3, 4), QEvent::MouseMove);
-    press(field, QPoint(3, 4), QEvent::MouseButtonRelease);
-    press(item, QPoint(5, 5), QEvent::MouseButtonPress, Qt::RightButton, Qt::ControlModifier);
-    press(item, QPoint(5, 5), QEvent::MouseButtonRelease, Qt::RightButton);
-    press(item, besideItem);
-    press(rig.object(labelKey), QPoint(2, 3));
+    sendMouse(field, QPoint(3, 4));
+    sendMouse(field, QPoint(3, 4), QEvent::MouseMove);
+    sendMouse(field, QPoint(3, 4), QEvent::MouseButtonRelease);
+    sendMouse(item, QPoint(5, 5), QEvent::MouseButtonPress, Qt::RightButton, Qt::ControlModifier);
+    sendMouse(item, QPoint(5, 5), QEvent::MouseButtonRelease, Qt::RightButton);
+    sendMouse(item, besideItem);
+    sendMouse(rig.object(labelKey), QPoint(2, 3));
     const QStringList expected = {
         QStringLiteral("spin-down %1 %2,%3").arg(s).arg(inField.x()).arg(inField.y()),
         QStringLiteral("spin-move %1 %2,%3").arg(s).arg(inField.x()).arg(inField.y()),

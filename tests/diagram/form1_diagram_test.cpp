@@ -1,16 +1,27 @@
 // The diagram in the station's window: the start-up build, the 5 s tick,
-// the grid's "Результат", the alarm list, and a closed connection.
+// the grid's "Результат", the alarm list, a closed connection, the editor
+// panel and the set-point page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include "diagram/components.h"
+#include "devices/serialport.h"
 #include "diagram/rowformulas.h"
+#include "rack_sim.h"
 #include "services/dbconnection.h"
 #include "services/dialogs.h"
 #include "services/localdatasets.h"
@@ -176,4 +187,122 @@ TEST(DiagramWindow, ClosedConnectionLeavesTheDiagramAlone)
     EXPECT_EQ(label->text(), shown);
     EXPECT_EQ(s.db.scalar("SELECT SUM(alarm_min) FROM main").toInt(), 0);
     EXPECT_FALSE(dialogs::failureBoxOpen());
+}
+
+TEST(DiagramWindow, EditorPanelHoldsItsControlsInOrder)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    f.pnlEditor->show();
+    f.pnlEditor->layout()->activate();
+    QList<QWidget *> controls = f.pnlEditor->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    QStringList seen;
+    for (QWidget *w : controls) {
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        seen << (w->objectName() + ' ' + text).trimmed();
+    }
+    EXPECT_EQ(seen, QStringList({"cbEditPosition Редактирование", "cbDelete Удалить", "Размер шрифта", "SpinEdit_Font",
+                                 "Радиус индикаторов", "SpinEdit_radius", "BitBtn1 Пересоздать", "BitBtn8 Создать",
+                                 "BitBtn2 Создать из базы", "BitBtn4 Стереть", "BitBtn3 Сохранить координаты",
+                                 "Button24 Show", "Button18 Вывести", "BitBtn5 Отобразить значения",
+                                 "CheckBox4 Show_refs"}));
+    EXPECT_EQ(f.SpinEdit_Font->value(), 12);
+    EXPECT_EQ(f.SpinEdit_Font->minimum(), 1);
+    EXPECT_EQ(f.SpinEdit_radius->value(), 20);
+    EXPECT_EQ(f.SpinEdit_radius->minimum(), 1);
+    EXPECT_FALSE(f.cbEditPosition->isChecked());
+    EXPECT_FALSE(f.cbDelete->isChecked());
+}
+
+TEST(DiagramWindow, SetPointPageStoresTheOperatorsChangeForTheRack)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    f.show();
+    auto *supply = qobject_cast<SpinEdit *>(objectOf(s, "Уставка Т подачи"));
+    auto *mode = qobject_cast<SpinEdit *>(objectOf(s, "Режим"));
+    ASSERT_TRUE(supply && mode);
+    auto *caption = qobject_cast<QLabel *>(f.FindComponentEx(QStringLiteral("Form1.c%1").arg(keyOf(s, "Режим"))));
+    ASSERT_TRUE(caption);
+    EXPECT_FALSE(supply->isVisible());
+
+    f.btnShowRefClick();
+    f.edtPass->setText("1111");
+    f.btnNumEnterClick();
+    EXPECT_TRUE(supply->isVisible());
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(supply->value(), 70);
+    EXPECT_EQ(mode->value(), 0);
+
+    // The operator steps the supply set-point up by one.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(supply, &up);
+    EXPECT_EQ(s.db.scalar("SELECT ref FROM main WHERE name = 'Уставка Т подачи'").toInt(), 71);
+
+    // The rack's next "$" is answered with the new value.
+    RackSim sim;
+    s.db.exec(QStringLiteral("UPDATE modem SET device = '%1' WHERE name = 'corzina';")
+                  .arg(QString::fromStdString(sim.slavePath())));
+    f.btnActiveCorzinaClick();
+    ASSERT_TRUE(f.SSCorzina->isOpen());
+    sim.sendMessage(true);
+    QElapsedTimer clock;
+    clock.start();
+    while (sim.answers().empty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sim.answers(), std::vector<std::string>{"71,35,0"});
+
+    f.btnShowGeneralClick();
+    EXPECT_FALSE(supply->isVisible());
+    EXPECT_FALSE(caption->isVisible());
+    f.findChild<QPushButton *>("Button24")->click();   // "Show" on the editor panel
+    EXPECT_TRUE(supply->isVisible());
+    EXPECT_EQ(supply->value(), 71);
+}
+
+TEST(DiagramWindow, EditorButtonsAndDeleteModeWithThePanelHidden)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    f.show();
+    QStringList informed;
+    dialogs::setInformHandler([&](const QString &text) { informed << text; });
+    const int key = keyOf(s, "Т подачи");
+    const QString row = QStringLiteral("SELECT `left`, `top`, fontsize FROM main WHERE autoinc = %1").arg(key);
+    const QStringList stored = s.db.rows(row);
+
+    // Delete mode left on after the panel was closed.
+    f.cbDelete->setChecked(true);
+    ASSERT_TRUE(f.pnlEditor->isHidden());
+    QWidget *label = objectOf(s, "Т подачи");
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &e);
+    }
+    EXPECT_FALSE(objectOf(s, "Т подачи"));
+    f.cbDelete->setChecked(false);
+
+    f.findChild<QPushButton *>("BitBtn3")->click();   // "Сохранить координаты"
+    EXPECT_EQ(informed, QStringList{"Done!"});
+    EXPECT_EQ(s.db.rows(row), stored);
+
+    f.SpinEdit_Font->setValue(14);
+    f.findChild<QPushButton *>("BitBtn8")->click();   // "Создать": the one missing object
+    ASSERT_TRUE(objectOf(s, "Т подачи"));
+    EXPECT_EQ(objectOf(s, "Т подачи")->pos(), QPoint(5, 5));
+    EXPECT_EQ(s.db.rows(row), QStringList{"5|5|14"});
+
+    // "Пересоздать" reports its failure in the one box.
+    s.db.exec("ALTER TABLE main MODIFY `type` VARCHAR(20);"
+              "UPDATE main SET `type` = 'x' WHERE name = 'Т обратки';");
+    f.findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_TRUE(dialogs::failureBoxOpen());
+    dialogs::closeFailureBox();
+    dialogs::setInformHandler(nullptr);
 }

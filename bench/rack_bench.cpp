@@ -13,12 +13,12 @@
 
 #include "devices/rack.h"
 #include "devices/rack_listener.h"
+#include "devices/rack_test_support.h"
 #include "devices/serialport.h"
 #include "services/dbconnection.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
-#include "devices/rack_test_support.h"
 #include "support/mariadb.h"
+#include "widgets/logview.h"
 
 namespace {
 

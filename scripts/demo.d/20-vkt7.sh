@@ -12,4 +12,4 @@ if [ ! -L "$demo/ttyBKT" ]; then
   echo "vkt7-sim did not start; see $demo/vkt7-sim.log" >&2
   exit 1
 fi
-echo "UPDATE modem SET device='$demo/ttyBKT' WHERE name='bkt'" | sql "$port" niz
+echo "UPDATE modem SET device=$(sql_string "$demo/ttyBKT") WHERE name='bkt'" | sql "$port" niz

@@ -12,6 +12,5 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-demo_sql=${demo//"'"/"''"}   # the path as an SQL string
-echo "UPDATE modem SET device='$demo_sql/ttyVSE' WHERE name='qvor'" | sql "$port" niz
-echo "UPDATE modem SET device='$demo_sql/ttyRack' WHERE name='corzina'" | sql "$port" niz
+echo "UPDATE modem SET device=$(sql_string "$demo/ttyVSE") WHERE name='qvor'" | sql "$port" niz
+echo "UPDATE modem SET device=$(sql_string "$demo/ttyRack") WHERE name='corzina'" | sql "$port" niz

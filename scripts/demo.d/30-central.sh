@@ -25,8 +25,8 @@ central_port_of() {
 }
 
 # The database: `general` with the table `settings`, the user server1.
-central_db_port=$(free_port)
-start_mariadb "$central/db" "$central_db_port"
+start_mariadb "$central/db"
+central_db_port=$mariadb_port
 cleanup_cmds+=("stop_mariadb '$central/db'")
 central_db_password=$(central_password)
 sql "$central_db_port" <<SQL

@@ -1,6 +1,6 @@
 #include "services/application.h"
-#include "station/form1.h"
 #include "services/settings.h"
+#include "station/form1.h"
 
 int main(int argc, char *argv[])
 {

@@ -2,7 +2,23 @@
 
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
 #include "services/dialogs.h"
+
+namespace {
+
+// Whether the line under an open descriptor is gone: hung up, in error or
+// no longer valid.
+bool lineHungUp(int fd)
+{
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
 
 SerialPort::SerialPort(const QString &name, QObject *parent)
     : QObject(parent)
@@ -10,6 +26,7 @@ SerialPort::SerialPort(const QString &name, QObject *parent)
 {
     setObjectName(name);
     connect(port_, &QSerialPort::readyRead, this, &SerialPort::dispatchReceive);
+    connect(port_, &QSerialPort::errorOccurred, this, &SerialPort::onError);
 }
 
 SerialPort::~SerialPort()
@@ -23,6 +40,7 @@ void SerialPort::open()
 {
     if (port_->isOpen())
         port_->close();
+    failed_ = false;
     port_->setPortName(device_);
     // Open plainly first, then apply each setting, so that a line which cannot
     // take one of the optional settings still opens.
@@ -60,17 +78,47 @@ void SerialPort::close()
 {
     if (port_->isOpen())
         port_->close();
+    failed_ = false;
     leftover_ = 0;
 }
 
 bool SerialPort::isOpen() const
 {
-    return port_->isOpen();
+    return port_->isOpen() && !failed_;
+}
+
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
+    if (failed_ || !port_->isOpen())
+        return;
+    if (error != QSerialPort::ReadError && error != QSerialPort::WriteError && error != QSerialPort::ResourceError)
+        return;
+    // A read that finds nothing reports an error too: only a line that is
+    // gone, or a real I/O error, closes the port.
+    const bool hungUp = lineHungUp(int(port_->handle()));
+    const bool ioError = port_->errorString() == QString::fromLocal8Bit(std::strerror(EIO));
+    if (!hungUp && !ioError)
+        return;
+    failed_ = true;
+    failure_ = device_ + QStringLiteral(": ") + (hungUp ? QStringLiteral("обрыв линии") : QStringLiteral("ошибка ввода-вывода"));
+    // QSerialPort is inside its own read or write here: it is closed once
+    // that has returned. Until then the port reads as closed.
+    QMetaObject::invokeMethod(this, &SerialPort::closeFailedLine, Qt::QueuedConnection);
+}
+
+void SerialPort::closeFailedLine()
+{
+    if (!failed_)
+        return;   // opened again or closed meanwhile
+    const QString reason = failure_;
+    close();
+    if (failureHandler_)
+        failureHandler_(reason);
 }
 
 void SerialPort::setDtrRts(bool on)
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return;
     port_->setDataTerminalReady(on);
     if (flow_ != QSerialPort::HardwareControl)
@@ -78,13 +126,14 @@ void SerialPort::setDtrRts(bool on)
     port_->clearError();
 }
 
-void SerialPort::purge()
+void SerialPort::purge(QSerialPort::Directions directions)
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return;
-    port_->clear(QSerialPort::AllDirections);
+    port_->clear(directions);
     // Bytes already taken from the line into the port's own buffer go too.
-    port_->readAll();
+    if (directions & QSerialPort::Input)
+        port_->readAll();
 }
 
 void SerialPort::flushOut()
@@ -96,7 +145,7 @@ void SerialPort::flushOut()
 
 void SerialPort::sendByte(quint8 byte)
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return;
     port_->putChar(char(byte));
     flushOut();
@@ -104,7 +153,7 @@ void SerialPort::sendByte(quint8 byte)
 
 void SerialPort::sendBuffer(const QByteArray &bytes)
 {
-    if (!port_->isOpen() || bytes.isEmpty())
+    if (!isOpen() || bytes.isEmpty())
         return;
     port_->write(bytes);
     flushOut();
@@ -120,13 +169,13 @@ qint64 SerialPort::sendText(const QString &text)
 void SerialPort::pullPending()
 {
     // Move whatever the line holds into the port's buffer without waiting.
-    if (port_->isOpen())
+    if (isOpen())
         port_->waitForReadyRead(0);
 }
 
 quint8 SerialPort::recvByte(int timeoutMs)
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return 0;
     if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeoutMs))
         return 0;
@@ -138,7 +187,7 @@ quint8 SerialPort::recvByte(int timeoutMs)
 
 qint64 SerialPort::waitingBytes()
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return 0;
     pullPending();
     return port_->bytesAvailable();
@@ -146,14 +195,14 @@ qint64 SerialPort::waitingBytes()
 
 QByteArray SerialPort::recvBuffer(qint64 count)
 {
-    if (!port_->isOpen() || count <= 0)
+    if (!isOpen() || count <= 0)
         return QByteArray();
     return port_->read(count);
 }
 
 QByteArray SerialPort::recvAll()
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         throw SerialError(QStringLiteral("%1: port is closed").arg(device_).toStdString());
     pullPending();
     return port_->readAll();
@@ -161,7 +210,7 @@ QByteArray SerialPort::recvAll()
 
 bool SerialPort::waitForData(int timeoutMs)
 {
-    if (!port_->isOpen())
+    if (!isOpen())
         return false;
     return port_->waitForReadyRead(timeoutMs);
 }
@@ -176,7 +225,7 @@ void SerialPort::dispatchReceive()
     // Bytes taken from the line while the handler ran (it may let pending
     // events run) raise no event of their own: give them one, after this one
     // has returned. Bytes the handler leaves unread start it again only once.
-    const qint64 left = port_->isOpen() ? port_->bytesAvailable() : 0;
+    const qint64 left = isOpen() ? port_->bytesAvailable() : 0;
     if (left > 0 && left != leftover_)
         QTimer::singleShot(0, this, &SerialPort::dispatchReceive);
     leftover_ = left;

@@ -21,6 +21,11 @@ public:
 // thread; the receive event comes there too and never runs nested in itself:
 // bytes that arrive while it runs (also while it lets pending events run)
 // start it again once it has returned.
+//
+// A line that fails under an open port (hung up, or an I/O error on a read
+// or a write) closes the port: from that moment the port reads as closed,
+// and once the read or write that met the failure has returned it is closed
+// for good and the failure event runs.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -52,8 +57,8 @@ public:
 
     // Raises or lowers DTR and RTS together; a refusal is ignored.
     void setDtrRts(bool on);
-    // Discards what waits in the input and output buffers.
-    void purge();
+    // Discards what waits in the buffers of `directions`.
+    void purge(QSerialPort::Directions directions = QSerialPort::AllDirections);
 
     // Sends; on a closed port nothing is sent and nothing is raised.
     void sendByte(quint8 byte);
@@ -74,11 +79,18 @@ public:
 
     // The receive event; runs on the window's thread whenever bytes arrive.
     void setReceiveHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+    // The failure event; `reason` names the device and what failed.
+    void setFailureHandler(std::function<void(const QString &reason)> handler)
+    {
+        failureHandler_ = std::move(handler);
+    }
 
 private:
     void dispatchReceive();
     void pullPending();
     void flushOut();
+    void onError(QSerialPort::SerialPortError error);
+    void closeFailedLine();
 
     QSerialPort *port_;
     QString device_;
@@ -88,6 +100,9 @@ private:
     QSerialPort::Parity parity_ = QSerialPort::NoParity;
     QSerialPort::FlowControl flow_ = QSerialPort::NoFlowControl;
     std::function<void()> handler_;
+    std::function<void(const QString &)> failureHandler_;
     bool inHandler_ = false;
+    bool failed_ = false;
+    QString failure_;
     qint64 leftover_ = 0;
 };

@@ -32,6 +32,8 @@ Vkt7Link::Vkt7Link(SerialPort &port, QObject *parent)
 void Vkt7Link::Send_BKT7(const QString &requestText)
 {
     processPendingEvents(499);
+    // Bytes that came before the request never belong to its reply.
+    port_.purge(QSerialPort::Input);
     const QByteArray wire = requestWire(requestText);
     for (char byte : wire)
         port_.sendByte(uint8_t(byte));

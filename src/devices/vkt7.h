@@ -26,7 +26,8 @@ public:
     bool busy() const { return busy_; }
 
     // Lets pending events run up to 499 times (fewer once nothing is
-    // pending), then sends FF FF, the request and its CRC one byte at a time.
+    // pending), discards what waits in the port's input, then sends FF FF,
+    // the request and its CRC one byte at a time.
     void Send_BKT7(const QString &requestText);
     // Reads one reply with the expected function; true when accepted. A
     // byte that waits is taken at once; otherwise the reader waits for one

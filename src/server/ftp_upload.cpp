@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long an upload may go without a byte moving before it ends.
+constexpr long stallSeconds = 90;
+
 [[noreturn]] void failZip(zip_t *archive, const QString &what)
 {
     const QString text = what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive));
@@ -82,6 +85,8 @@ FtpUploads::FtpUploads(const FtpAccount &account, const QString &dataDir, const 
 
 void FtpUploads::uploadDatabase(const QString &objName)
 {
+    if (TransferTurn::busy())
+        return;
     const QString archive = executableDirectory_ + QStringLiteral("niz.zip");
     packDirectory(dataDir_, archive);
     UploadFile(archive, false, objName);
@@ -94,6 +99,9 @@ void FtpUploads::uploadPicture(const QString &objName)
 
 void FtpUploads::UploadFile(const QString &fileName, bool isPicture, const QString &objName)
 {
+    const TransferTurn turn;
+    if (!turn.taken())
+        return;
     // The handle's release logs out, also when a step below throws.
     CurlEasy curl;
     const QByteArray server = "ftp://" + account_.host.toUtf8() + ':' + QByteArray::number(account_.port);
@@ -102,6 +110,10 @@ void FtpUploads::UploadFile(const QString &fileName, bool isPicture, const QStri
     curl.set(CURLOPT_USERNAME, user.constData());
     curl.set(CURLOPT_PASSWORD, password.constData());
     curl.set(CURLOPT_CONNECTTIMEOUT, long(account_.connectTimeoutSec));
+    // A server that stops answering in the middle ends the upload, as it
+    // ends a download, instead of holding the transfer turn for good.
+    curl.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.set(CURLOPT_LOW_SPEED_TIME, stallSeconds);
     curl.set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
 
     // Connect and log in; the store below goes over this connection.

@@ -31,7 +31,9 @@ struct FtpAccount {
 // The uploads of the page "Интернет": the local database packed into
 // niz.zip and the diagram picture pic.jpg, both in the program's directory,
 // stored by FTP (passive, binary) under "/niz/<object>.zip" and
-// "/images/<object>.jpg".
+// "/images/<object>.jpg". The window handles its events while the upload
+// waits for the server; an upload asked for while another transfer runs
+// does nothing (TransferTurn).
 class FtpUploads
 {
 public:

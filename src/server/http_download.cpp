@@ -206,6 +206,9 @@ bool HttpDownloads::download(const QByteArray &path, const QString &target, QByt
 
 bool HttpDownloads::run(const QByteArray &path, const QString &target, QByteArray *text, const QString &failure)
 {
+    const TransferTurn turn;
+    if (!turn.taken())
+        return false;
     try {
         return download(path, target, text);
     } catch (const std::exception &) {
@@ -237,6 +240,8 @@ std::optional<QString> HttpDownloads::getSettings()
 void HttpDownloads::runChoice(const char *const (&paths)[4], int osIndex, const QString &target,
                               const QString &failure)
 {
+    if (TransferTurn::busy())
+        return;
     if (osIndex < 0 || osIndex > 3) {
         log_.toLog(failure, true, true);
         return;

@@ -35,7 +35,9 @@ enum HttpStatusReason {
 
 // The downloads of the page "Интернет" over HTTP/1.0 from the central
 // server: a size query (HEAD), then the GET, whose every read reports its
-// progress and lets the window handle its pending events. A reply other than 200
+// progress and lets the window handle its pending events; both let it handle
+// them while they wait for the server too. A download asked for while
+// another transfer runs does nothing (TransferTurn). A reply other than 200
 // writes nothing and logs nothing; a reported failure is logged with the
 // download's own message. A file is written beside its target under a
 // temporary name and renamed into place only when the whole body arrived.

@@ -1,5 +1,6 @@
 #include "services/columns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "services/dbconnection.h"
@@ -61,6 +62,13 @@ double dateTimeToDays(const QDateTime &dt)
 
 QDateTime daysToDateTime(double value)
 {
+    // A count no date stands for (NaN, an infinity, beyond the years 1 to
+    // 9999) is taken to the nearest end of that range; NaN is day 0.
+    constexpr double firstDay = -693593.0;                           // 1 January 1
+    constexpr double lastDay = 2958465.0 + 86399999.0 / 86400000.0;   // 31 December 9999, 23:59:59.999
+    if (std::isnan(value))
+        value = 0.0;
+    value = std::clamp(value, firstDay, lastDay);
     const double whole = std::trunc(value);
     qint64 ms = qint64(std::llround(std::fabs(value - whole) * 86400000.0));
     QDate date = zeroDateTime().date().addDays(qint64(whole));

@@ -16,6 +16,7 @@ QDateTime readDateTime(const QVariant &v);
 QDateTime zeroDateTime();
 
 // Date-time as a day count since 30 December 1899, the time of day as the
-// fraction, and back.
+// fraction, and back. A count outside the years 1 to 9999 gives the nearest
+// end of them; NaN gives day 0.
 double dateTimeToDays(const QDateTime &dt);
 QDateTime daysToDateTime(double days);

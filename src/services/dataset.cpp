@@ -66,6 +66,14 @@ Dataset::Dataset(DbConnection &db, const QString &name, const QString &table,
 {
     setObjectName(name);
     connect(&db_, &DbConnection::aboutToDisconnect, this, &Dataset::close);
+    // An open dataset keeps the rows it read through an outage of its
+    // connection and reads them again once the connection is back.
+    connect(&db_, &DbConnection::linkRestored, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception &) {
+        }
+    });
 }
 
 Dataset::~Dataset()

@@ -54,6 +54,10 @@ void DbConnection::connectDb()
     if (!db.open())
         throw DbError(dbErrorText(db.lastError()).toStdString());
     Q_EMIT afterConnect();
+    if (outage_) {
+        outage_ = false;
+        Q_EMIT linkRestored();
+    }
 }
 
 void DbConnection::disconnectDb()
@@ -75,21 +79,56 @@ QSqlDatabase DbConnection::database()
     return QSqlDatabase::database(name_, false);
 }
 
-QSqlQuery DbConnection::exec(const QString &sql, const QVariantList &params)
+namespace {
+
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(database());
-    if (params.isEmpty()) {
-        if (!q.exec(sql))
-            throw DbError(dbErrorText(q.lastError()).toStdString());
-        return q;
-    }
+    if (params.isEmpty())
+        return q.exec(sql);
     if (!q.prepare(sql))
-        throw DbError(dbErrorText(q.lastError()).toStdString());
+        return false;
     for (const QVariant &p : params)
         q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(dbErrorText(q.lastError()).toStdString());
-    return q;
+    return q.exec();
+}
+
+} // namespace
+
+QSqlQuery DbConnection::exec(const QString &sql, const QVariantList &params)
+{
+    QSqlError error;
+    {
+        QSqlQuery q(database());
+        if (run(q, sql, params))
+            return q;
+        error = q.lastError();
+    }
+    // The failed statement is released before its connection may close.
+    dropIfLost(error);
+    throw DbError(dbErrorText(error).toStdString());
+}
+
+bool DbConnection::isLostLink(const QSqlError &error)
+{
+    // Client: server gone away, connection lost (also its extended form);
+    // server: shutdown in progress, connection killed, closed for inactivity.
+    static const QStringList codes = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                      QStringLiteral("1053"), QStringLiteral("1927"), QStringLiteral("4031")};
+    return codes.contains(error.nativeErrorCode());
+}
+
+void DbConnection::dropIfLost(const QSqlError &error)
+{
+    if (!isLostLink(error))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.isOpen())
+        return;
+    db.close();
+    if (!outage_) {
+        outage_ = true;
+        Q_EMIT linkLost(dbErrorText(error));
+    }
 }
 
 QString DbConnection::quoteName(const QString &name)

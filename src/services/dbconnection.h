@@ -19,6 +19,10 @@ public:
 
 // One named connection over the QMYSQL driver (ZConNiz, ZConServ), UTF-8 on
 // both sides. A statement run on a closed connection connects it first.
+//
+// A statement that finds the server gone (it went away, the link was lost
+// or killed) closes the connection, so the next statement connects again;
+// such an outage is reported once, and the next connection made ends it.
 class DbConnection : public QObject
 {
     Q_OBJECT
@@ -45,12 +49,24 @@ public:
     // Quotes a name as a MySQL identifier: backticks, a backtick inside doubled.
     static QString quoteName(const QString &name);
 
+    // Whether a failure says that the link to the server is gone.
+    static bool isLostLink(const QSqlError &error);
+
 Q_SIGNALS:
     void aboutToDisconnect();
     void afterConnect();
+    // The server went away under the open connection, which is closed now;
+    // once per outage, with the database's text.
+    void linkLost(const QString &text);
+    // The first connection made after an outage, after afterConnect.
+    void linkRestored();
 
 private:
+    // Closes the connection when `error` says its server is gone.
+    void dropIfLost(const QSqlError &error);
+
     QString name_;
+    bool outage_ = false;
 };
 
 QString dbErrorText(const QSqlError &error);

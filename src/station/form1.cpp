@@ -23,6 +23,13 @@
 #include "devices/vkt7.h"
 #include "devices/vkt7_poll.h"
 #include "devices/vse.h"
+#include "diagram/alarms.h"
+#include "diagram/components.h"
+#include "diagram/display_objects.h"
+#include "diagram/editor.h"
+#include "diagram/rowformulas.h"
+#include "diagram/setpoints.h"
+#include "diagram/value_display.h"
 #include "server/ftp_upload.h"
 #include "server/http_download.h"
 #include "server/layout_publisher.h"
@@ -156,6 +163,12 @@ void Form1::wireStation()
     SSCorzina->setReceiveHandler([this] { SSCorzinaRxData(); });
 
     connect(ZConNiz.get(), &DbConnection::afterConnect, this, &Form1::ZConNizAfterConnect);
+    // An outage of the local database is said once, and so is its end.
+    connect(ZConNiz.get(), &DbConnection::linkLost, this, [this](const QString &text) {
+        toLog(QStringLiteral("Потеряна связь с локальной БД: ") + text, true, true);
+    });
+    connect(ZConNiz.get(), &DbConnection::linkRestored, this,
+            [this] { toLog(QStringLiteral("Связь с локальной БД восстановлена"), false, false); });
     datasets->ZTperemens.setAfterOpen([this] { ZTperemensAfterOpen(); });
     datasets->ZTperemens.setAfterPost([this] { ZTperemensAfterPost(); });
     datasets->ZTcorzina.setAfterPost([this] { ZTcorzinaAfterPost(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -16,12 +17,17 @@ class QListWidget;
 class QPlainTextEdit;
 class QProcess;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QToolBar;
 
+class AlarmEvaluation;
 class ColorProgress;
+class ComponentOwner;
 class DbConnection;
+class DiagramEditor;
+class DisplayObjects;
 class FtpUploads;
 class HttpDownloads;
 class LayoutPublisher;
@@ -30,12 +36,16 @@ class LogView;
 class RackListener;
 class RackSlots;
 class ReadingsSender;
+class RowFormulas;
 class SerialConsole;
 class SerialPort;
+class SetPointControls;
 class TimerSet;
+class ValueDisplay;
 class VseClient;
 class Vkt7Link;
 class Vkt7Poll;
+struct ObjectMouseEvent;
 
 // The station's one window. It owns every component (connections, datasets,
 // ports, timers, panels) and carries the event handlers under their names;
@@ -104,16 +114,46 @@ public:
     void btnSerialSendClick();
     void lbComandHistoryDblClick();
 
-    // ---- subsystem 3: diagram (connection points) ----
+    // ---- subsystem 3: diagram ----
+    QObject *FindComponentEx(const QString &text);
     void createObj_izBase();
     void ZTperemensAfterOpen();
     void ZTperemensAfterPost();
     void btnFormulsClick();
+    QVariant ZTmainCalcFields(int row);
     void BitBtn5Click();
     void Button18Click();
     void tAlarmTimer();
     void showRefOnMnemo();
     void hideRefOnMnemo();
+    void Button24Click();
+    void createObj_nodel();
+    void createObj_del();
+    void Obj_del();
+    void saveCordObj();
+    void BitBtn1Click();
+    void BitBtn8Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void BitBtn3Click();
+    // The display objects' handlers, attached by every build.
+    void MyLabelMouseDown(const ObjectMouseEvent &e);
+    void MyLabelMouseMove(const ObjectMouseEvent &e);
+    void MyLabelMouseUp(const ObjectMouseEvent &e);
+    void MyShapeMouseDown(const ObjectMouseEvent &e);
+    void MyShapeMouseMove(const ObjectMouseEvent &e);
+    void MyShapeMouseUp(const ObjectMouseEvent &e);
+    void MyColorProgressMouseDown(const ObjectMouseEvent &e);
+    void MyColorProgressMouseMove(const ObjectMouseEvent &e);
+    void MyColorProgressMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditMouseDown(const ObjectMouseEvent &e);
+    void MySpinEditMouseMove(const ObjectMouseEvent &e);
+    void MySpinEditMouseUp(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseDown(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseMove(const ObjectMouseEvent &e);
+    void MyRadioGroupMouseUp(const ObjectMouseEvent &e);
+    void MySpinEditChange(QObject *sender);
+    void MyRadioGroupSelectionChanged(QObject *sender);
 
     // ---- subsystem 4: central server ----
     void btnSayParamsClick();
@@ -179,6 +219,13 @@ public:
     QTableView *rxdbgmodem = nullptr;
     QToolBar *ToolBar1 = nullptr;
 
+    // diagram editor panel
+    QCheckBox *cbEditPosition = nullptr;
+    QCheckBox *cbDelete = nullptr;
+    QSpinBox *SpinEdit_Font = nullptr;
+    QSpinBox *SpinEdit_radius = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+
     // page "Админ"
     QCheckBox *CheckBox1 = nullptr;
     QCheckBox *CheckBox2 = nullptr;
@@ -216,6 +263,15 @@ public:
     std::unique_ptr<SerialConsole> serialConsole;
 
     // ---- subsystem 3 objects ----
+    // The list of what the window owns, by name; also a child of the window,
+    // where a lookup by form name finds it.
+    std::unique_ptr<ComponentOwner> components;
+    std::unique_ptr<DisplayObjects> displayObjects;
+    std::unique_ptr<RowFormulas> Formul;   // formula variables and component
+    std::unique_ptr<ValueDisplay> valueDisplay;
+    std::unique_ptr<AlarmEvaluation> alarmEvaluation;
+    std::unique_ptr<SetPointControls> setPoints;
+    std::unique_ptr<DiagramEditor> diagramEditor;   // with the drag state
 
     // ---- subsystem 4 objects ----
     std::unique_ptr<ReadingsSender> readingsSender;
@@ -235,6 +291,7 @@ private:
     void buildAdminPages();
     // Makes the grid and navigator of each table page that shows and has none.
     void buildShownTablePages();
+    void buildEditorPanel();
     void layoutPanels();
     void wireStation();
     void createPortLinks();   // ports and the VKT-7

@@ -20,10 +20,10 @@
 #include <iterator>
 #include <limits>
 
-#include "widgets/colorprogress.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
 #include "station/tablepages.h"
+#include "widgets/colorprogress.h"
+#include "widgets/logview.h"
 
 namespace {
 
@@ -175,6 +175,7 @@ void Form1::buildLayout()
     const int enterTop = keysTop + 4 * kKeyHeight + 2;
     btnNumEnter->setGeometry(keysLeft, enterTop, 3 * kKeyWidth, kPassHeight - 2 - enterTop);
 
+    buildEditorPanel();
     buildAdminPages();
     layoutPanels();
 }

@@ -9,8 +9,8 @@
 #include "devices/vkt7_poll.h"
 #include "services/dbconnection.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
 #include "services/timers.h"
+#include "widgets/logview.h"
 
 void Form1::createPortLinks()
 {
@@ -25,6 +25,13 @@ void Form1::createPortLinks()
     hooks.connectPort = [this] { btnActiveBKTClick(); };
     bkt7Poll = std::make_unique<Vkt7Poll>(*bkt7Link, *ZConNiz, datasets->ZTbkt7_sutki, *SynEdit1, state(),
                                           std::move(hooks));
+
+    // A line that fails under the open port leaves it closed, as a failed
+    // opening does: "Подключение ВКТ" or the archive check opens it again.
+    SSBKT->setFailureHandler([this](const QString &reason) {
+        toLog(QStringLiteral("Порт ВКТ закрыт: ") + reason, true, true);
+        CheckBox5->setChecked(false);
+    });
 }
 
 void Form1::btnActiveCorzinaClick()

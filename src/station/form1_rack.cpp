@@ -30,6 +30,14 @@ void follow(QCheckBox *box, bool &option)
 void Form1::createRackLinks()
 {
     vse = std::make_unique<VseClient>(*SSVSE, *ZConNiz, *SynEdit1);
+    // Failed lines close their ports as the VKT-7's does (form1_ports.cpp).
+    SSVSE->setFailureHandler([this](const QString &reason) {
+        toLog(QStringLiteral("Порт ВСЭ закрыт: ") + reason, true, true);
+        CheckBox6->setChecked(false);
+    });
+    SSCorzina->setFailureHandler([this](const QString &reason) {
+        toLog(QStringLiteral("Порт корзины закрыт: ") + reason, true, true);
+    });
 
     rack = std::make_unique<RackListener>(*SSCorzina, *ZConNiz, datasets->ZTcorzina, *SynEdit1);
     RackMonitorOptions &options = rack->options();

@@ -16,6 +16,8 @@ int ColorProgress::clamp(int v) const
 
 void ColorProgress::setMinimum(int v)
 {
+    if (v == min_)
+        return;
     min_ = v;
     progress_ = clamp(progress_);
     update();
@@ -23,6 +25,8 @@ void ColorProgress::setMinimum(int v)
 
 void ColorProgress::setMaximum(int v)
 {
+    if (v == max_)
+        return;
     max_ = v;
     progress_ = clamp(progress_);
     update();
@@ -30,19 +34,34 @@ void ColorProgress::setMaximum(int v)
 
 void ColorProgress::setProgress(int v)
 {
-    progress_ = clamp(v);
+    v = clamp(v);
+    if (v == progress_)
+        return;
+    progress_ = v;
     update();
 }
 
 void ColorProgress::setBackColor(const QColor &c)
 {
+    if (c == back_)
+        return;
     back_ = c;
     update();
 }
 
 void ColorProgress::setForeColor(const QColor &c)
 {
+    if (c == fore_)
+        return;
     fore_ = c;
+    update();
+}
+
+void ColorProgress::setShowText(bool on)
+{
+    if (on == showText_)
+        return;
+    showText_ = on;
     update();
 }
 
@@ -54,6 +73,11 @@ void ColorProgress::paintEvent(QPaintEvent *)
     if (max_ > min_) {
         const double part = double(progress_ - min_) / double(max_ - min_);
         p.fillRect(QRect(0, 0, int(width() * part), height()), fore_);
+        if (showText_) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.setFont(font());
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(int(part * 100.0)));
+        }
     }
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 // A bar with background and foreground colour, a minimum, a maximum and a
-// progress that is kept between the two.
+// progress that is kept between the two. Optionally it writes the progress
+// as a percentage over the bar, in its font and text colour (WindowText).
+// Setting what it already holds repaints nothing.
 class ColorProgress : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
     void setBackColor(const QColor &c);
     void setForeColor(const QColor &c);
 
+    bool showText() const { return showText_; }
+    void setShowText(bool on);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -34,4 +39,5 @@ private:
     int progress_ = 0;
     QColor back_ = Qt::white;
     QColor fore_ = QColor(0, 0, 160);
+    bool showText_ = false;
 };

@@ -2,28 +2,14 @@
 // row-change guard and the navigator bar.
 #include "widgets/datagrid.h"
 
-#include <QApplication>
-#include <QBrush>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
-#include <QScopedValueRollback>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QToolButton>
 
-#include "widgets/datagrid_p.h"
-#include "services/dataset.h"
-#include "services/dbconnection.h"
 #include "services/dialogs.h"
-#include "widgets/griddialogs.h"
+#include "widgets/datagrid_p.h"
 
 // ------------------------------------------------------------- GridDelegate
 

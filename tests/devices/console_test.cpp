@@ -11,9 +11,9 @@
 #include "rack_test_support.h"
 #include "services/dialogs.h"
 #include "station/form1.h"
-#include "widgets/logview.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
+#include "widgets/logview.h"
 
 namespace {
 

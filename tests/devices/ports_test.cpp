@@ -4,19 +4,38 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "devices/ports.h"
 #include "devices/serialport.h"
 #include "pty_device.h"
+#include "rack_test_support.h"
 #include "services/dbconnection.h"
-#include "station/form1.h"
-#include "widgets/logview.h"
 #include "services/timers.h"
+#include "station/form1.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
+#include "widgets/logview.h"
+
+namespace {
+
+// Waits until `count` bytes wait on the port; false after `timeoutMs`.
+bool waitForWaiting(SerialPort &port, qint64 count, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (port.waitingBytes() < count) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        port.waitForData(int(left));
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(SerialPortLayer, SendsAndReceivesOnAPseudoTerminal)
 {
@@ -40,7 +59,7 @@ TEST(SerialPortLayer, SendsAndReceivesOnAPseudoTerminal)
     EXPECT_EQ(port.recvByte(500), 0x01);
 
     peer.write(std::string("abc"));
-    QThread::msleep(50);
+    ASSERT_TRUE(waitForWaiting(port, 3, 2000));
     EXPECT_EQ(port.waitingBytes(), 3);
     EXPECT_EQ(port.recvAll(), QByteArray("abc"));
 
@@ -63,22 +82,17 @@ TEST(SerialPortLayer, ReceiveEventNeverRunsNestedInItself)
         maxDepth = std::max(maxDepth, ++depth);
         got += port.recvAll();
         if (calls == 1) {
-            // More bytes arrive while the handler lets pending events run.
+            // More bytes arrive while the handler lets pending events run:
+            // it runs them until the port has taken those bytes in, which
+            // is when a nested event would have come.
             peer.write(std::string("second"));
-            QThread::msleep(50);
-            for (int i = 0; i < 20; ++i) {
-                QCoreApplication::processEvents();
-                QThread::msleep(5);
-            }
+            pumpUntil([&port] { return port.waitingBytes() >= 6; }, 5000);
         }
         --depth;
     });
     port.open();
     peer.write(std::string("first"));
-    for (int i = 0; i < 100 && got.size() < 11; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    pumpUntil([&got] { return got.size() >= 11; }, 5000);
     EXPECT_EQ(maxDepth, 1);
     EXPECT_EQ(got, QByteArray("firstsecond"));
 }
@@ -118,7 +132,7 @@ TEST(OpenPort, AppliesTheRowAndRefusesWhatItCannotName)
 
     // Bytes that waited are gone after a reconnect.
     peer.write(std::string("stale"));
-    QThread::msleep(50);
+    ASSERT_TRUE(waitForWaiting(port, 5, 2000));
     ASSERT_TRUE(Open_port(conn, port, "qvor"));
     EXPECT_EQ(port.waitingBytes(), 0);
 

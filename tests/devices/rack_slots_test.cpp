@@ -7,8 +7,8 @@
 #include "rack_test_support.h"
 #include "services/dataset.h"
 #include "services/dialogs.h"
-#include "station/form1.h"
 #include "services/localdatasets.h"
+#include "station/form1.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 

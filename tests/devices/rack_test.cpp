@@ -16,11 +16,11 @@
 #include "rack_sim.h"
 #include "rack_test_support.h"
 #include "services/dbconnection.h"
-#include "station/form1.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
+#include "station/form1.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
+#include "widgets/logview.h"
 
 TEST(RackText, Poisk)
 {

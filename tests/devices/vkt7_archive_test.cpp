@@ -15,13 +15,14 @@
 #include "services/columns.h"
 #include "services/dataset.h"
 #include "services/dbconnection.h"
-#include "station/form1.h"
-#include "widgets/logview.h"
 #include "services/state.h"
 #include "services/timers.h"
+#include "station/form1.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 #include "vkt7_sim.h"
+#include "vkt7_test_support.h"
+#include "widgets/logview.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ TEST(Vkt7Archive, NoSecondExchangeWhileOneWaitsForItsReply)
     // A tick that comes inside a back-fill's exchange reads nothing and
     // re-arms its timer.
     bool ranInsideExchange = false;
-    QTimer::singleShot(300, [&] {
+    atFirstRequest(r.sim, 0x3FFD, [&] {
         ranInsideExchange = r.link.busy();
         r.poll.bkt7_currentTimer();
     });
@@ -331,7 +332,7 @@ TEST(Vkt7Archive, NoSecondExchangeWhileOneWaitsForItsReply)
     r.events.clear();
     r.poll.setLastSutkiCheck(r.now);
     ranInsideExchange = false;
-    QTimer::singleShot(300, [&] {
+    atFirstRequest(r.sim, 0x3FFD, [&] {
         ranInsideExchange = r.link.busy();
         r.poll.btnBktSutkiValidClick();
     });

@@ -1,15 +1,15 @@
 // VKT-7 exchanges on a real serial port against the simulated device.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/serialport.h"
 #include "devices/vkt7.h"
 #include "pty_device.h"
 #include "vkt7_sim.h"
+#include "vkt7_test_support.h"
 
 using namespace vkt7;
 
@@ -128,24 +128,30 @@ TEST(Vkt7Exchange, MisbehavingDeviceEndsTheExchangeAtTheFirstRejectedReply)
 
 TEST(Vkt7Exchange, DateFromAShortReplyIsNotDecoded)
 {
-    // The device's replies are written before the reading starts: they wait
-    // in the port, which nothing clears between exchanges.
+    // The device answers once the request has come in: the port's input is
+    // cleared before each request.
     PtyPeer peer;
     Link l(peer.slavePath());
-    auto reply = [](std::vector<uint8_t> frame) {
+    auto answer = [&peer](size_t receivedBefore, std::vector<uint8_t> frame) {
         const uint16_t crc = Vkt7Sim::crc16(frame.data(), frame.size());
         frame.push_back(uint8_t(crc & 0xFF));
         frame.push_back(uint8_t(crc >> 8));
-        return frame;
+        return std::thread([&peer, receivedBefore, frame] {
+            peer.waitReceived(receivedBefore + 10, 5000);
+            peer.write(frame);
+        });
     };
     QDateTime date;
     // Accepted, but its four data bytes end before positions 8 to 11.
-    peer.write(reply({0x01, 0x03, 0x04, 0x0F, 0x03, 0x15, 0x0A}));
+    std::thread device = answer(0, {0x01, 0x03, 0x04, 0x0F, 0x03, 0x15, 0x0A});
     EXPECT_FALSE(l.link.Read_BKT7_dt_current(date));
     EXPECT_FALSE(date.isValid());
+    device.join();
 
-    peer.write(reply({0x01, 0x03, 0x0C, 0, 0, 0, 0, 0x0F, 0x03, 0x15, 0x0A, 0x01, 0x03, 0x15, 0x00}));
-    ASSERT_TRUE(l.link.Read_BKT7_dt_current(date));
+    device = answer(10, {0x01, 0x03, 0x0C, 0, 0, 0, 0, 0x0F, 0x03, 0x15, 0x0A, 0x01, 0x03, 0x15, 0x00});
+    const bool read = l.link.Read_BKT7_dt_current(date);
+    device.join();
+    ASSERT_TRUE(read);
     EXPECT_EQ(date, QDateTime(QDate(2021, 3, 15), QTime(10, 59)));
     ASSERT_TRUE(peer.waitReceived(20, 1000));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(peer.received().data()), 10).toHex(' ').toUpper(),
@@ -161,7 +167,7 @@ TEST(Vkt7Exchange, OnlyOneExchangeAtATime)
     // An exchange asked for from a handler that runs inside the waits of
     // another one is refused and sends nothing.
     bool nestedRan = false, nestedResult = true, busyThen = false;
-    QTimer::singleShot(300, [&] {
+    atFirstRequest(sim, 0x3FFD, [&] {
         nestedRan = true;
         busyThen = l.link.busy();
         QDateTime date;

@@ -12,10 +12,10 @@
 #include "rack_test_support.h"
 #include "services/dbconnection.h"
 #include "station/form1.h"
-#include "widgets/logview.h"
 #include "support/mariadb.h"
 #include "support/station_fixture.h"
 #include "vse_sim.h"
+#include "widgets/logview.h"
 
 namespace {
 

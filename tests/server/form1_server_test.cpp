@@ -13,13 +13,13 @@
 
 #include "server/http_download.h"
 #include "server_testing.h"
-#include "widgets/colorprogress.h"
 #include "services/dbconnection.h"
 #include "services/dialogs.h"
 #include "station/form1.h"
-#include "widgets/logview.h"
 #include "support/central_servers.h"
 #include "support/station_fixture.h"
+#include "widgets/colorprogress.h"
+#include "widgets/logview.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "server_testing.h"
 #include "server/http_download.h"
+#include "server_testing.h"
 #include "support/central_servers.h"
 
 namespace {
@@ -141,7 +141,7 @@ TEST(HttpDownloads, DatabaseAndPictureLandBesideTheProgram)
     EXPECT_TRUE(rig.log.lines.isEmpty()) << rig.log.lines.join('\n').toStdString();
 }
 
-TEST(HttpDownloads, TheWindowRunsDuringTheTransferEvenAnotherDownload)
+TEST(HttpDownloads, TheWindowRunsDuringTheTransferButNoSecondDownloadStartsInIt)
 {
     HttpRig rig;
     const auto [archive, picture] = rig.serveZelm4(200000, 70000);
@@ -154,6 +154,11 @@ TEST(HttpDownloads, TheWindowRunsDuringTheTransferEvenAnotherDownload)
     rig.http.getDatabase(QStringLiteral("ZELM4"));
     EXPECT_TRUE(ran);
     EXPECT_EQ(readFile(rig.bin("niz.zip")), archive);
+    EXPECT_EQ(rig.binFiles(), (QStringList{"niz.zip", "velmora1"}));
+    EXPECT_TRUE(rig.server.requests().filter(QStringLiteral("/images/")).isEmpty());
+
+    // Once the first one has ended, the next click downloads.
+    rig.http.getImage(QStringLiteral("ZELM4"));
     EXPECT_EQ(readFile(rig.bin("pic.jpg")), picture);
     EXPECT_TRUE(rig.log.lines.isEmpty()) << rig.log.lines.join('\n').toStdString();
 }

@@ -2,8 +2,8 @@
 // and a private central server.
 #include <gtest/gtest.h>
 
-#include "server_testing.h"
 #include "server/layout_publisher.h"
+#include "server_testing.h"
 #include "services/dbconnection.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"

@@ -10,9 +10,9 @@
 #include <clocale>
 #include <cstdio>
 
-#include "server_testing.h"
 #include "server/readings_sender.h"
 #include "server/server_tables.h"
+#include "server_testing.h"
 #include "services/dbconnection.h"
 #include "support/central_servers.h"
 #include "support/mariadb.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -10,6 +11,7 @@
 #include "services/localdatasets.h"
 #include "services/mainrows.h"
 #include "support/mariadb.h"
+#include "support/net.h"
 
 TEST(AddToMain, WritesOnlyWhenExactlyOneRowHasTheId)
 {
@@ -35,7 +37,23 @@ TEST(AddToMain, StampsTheTimeOfTheCall)
         db.exec("START TRANSACTION; SELECT * FROM main WHERE id = 8845 FOR UPDATE; DO SLEEP(2.5); COMMIT;");
     });
     locker->start();
-    QThread::msleep(500);
+    // The lock is held once the other session sleeps inside its transaction.
+    QElapsedTimer waited;
+    waited.start();
+    bool locked = false;
+    while (!locked && waited.elapsed() < 30000 && locker->isRunning()) {
+        locked = db.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                           "WHERE DB = DATABASE() AND INFO LIKE 'DO SLEEP%'")
+                     .toInt()
+            > 0;
+        if (!locked)
+            QThread::msleep(10);
+    }
+    if (!locked) {
+        locker->wait();
+        delete locker;
+        FAIL() << "the other session never held the lock";
+    }
     const QDateTime call = QDateTime::currentDateTime();
     EXPECT_TRUE(add_to_main(conn, 8845, 3.0));
     const QDateTime after = QDateTime::currentDateTime();
@@ -62,7 +80,7 @@ TEST(AddToMain, FailsSilentlyAndReconnectsAfterDisconnect)
     EXPECT_EQ(db.scalar("SELECT value FROM main WHERE id = 7692").toDouble(), -4.25);
 
     DbSettings bad = db.settings();
-    bad.port = 1;
+    bad.port = closedPort();
     DbConnection down("ZConDown", bad);
     EXPECT_FALSE(add_to_main(down, 7692, 1.0));
 }

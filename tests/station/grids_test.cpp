@@ -19,28 +19,13 @@
 #include <QToolButton>
 
 #include "services/columns.h"
-#include "widgets/datagrid.h"
 #include "services/dialogs.h"
-#include "station/form1.h"
 #include "services/localdatasets.h"
+#include "station/form1.h"
 #include "support/station_fixture.h"
+#include "widgets/datagrid.h"
 
 namespace {
-
-// A table page makes its grid when it first shows: open the administrator
-// panel and show the table pages one after the other.
-void openTablePages(Form1 &f)
-{
-    f.pnlAdmin->show();
-    f.PageControl1->setCurrentIndex(0);   // "Настройки"
-    auto *settings = f.findChild<QTabWidget *>("PageControl2");
-    auto *tables = f.findChild<QTabWidget *>("PageControl3");
-    ASSERT_TRUE(settings && tables);
-    for (int i = tables->count() - 1; i >= 0; --i)
-        tables->setCurrentIndex(i);
-    settings->setCurrentIndex(1);
-    settings->setCurrentIndex(0);
-}
 
 DataGrid *gridOf(Form1 &f, const char *name)
 {
@@ -241,9 +226,10 @@ TEST(TablePages, PagesGridsColumnsAndNavigators)
     EXPECT_EQ(main->cellText(row, main->columnOf("min")), "40.0");
     EXPECT_EQ(main->cellText(row, main->columnOf("max")), "95.0");
     EXPECT_EQ(main->cellText(row, main->columnOf("formula1")), "((X-S0)*(T1-T0)/(S1-S0))");
-    // The computed result: empty, on light green, not editable.
+    // The computed result, (0-S0)*(T1-T0)/(S1-S0) for the empty value: on
+    // light green, not editable.
     const QModelIndex result = main->model()->index(row, main->columnOf("value_calc"));
-    EXPECT_EQ(result.data().toString(), "");
+    EXPECT_EQ(result.data().toString(), "-37.5");
     EXPECT_EQ(result.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xCC, 0xFF, 0xCC));
     EXPECT_FALSE(result.flags() & Qt::ItemIsEditable);
     // Flag columns are check boxes.

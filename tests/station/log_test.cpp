@@ -14,12 +14,12 @@
 
 #include "devices/serialport.h"
 #include "services/dialogs.h"
-#include "station/form1.h"
-#include "widgets/logview.h"
 #include "services/settings.h"
 #include "services/timers.h"
 #include "services/wait.h"
+#include "station/form1.h"
 #include "support/station_fixture.h"
+#include "widgets/logview.h"
 
 TEST(Log, LineFormats)
 {
@@ -178,6 +178,22 @@ TEST(FailureBox, OneBoxAtATimeTheRestToTheLog)
     dialogs::setLog(nullptr);
 }
 
+namespace {
+
+// A settings file in `dir` holding `text`, readable by its owner only.
+QString writeIni(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.path() + "/station.ini";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+} // namespace
+
 TEST(Settings, DefaultsFileValuesAndWarnings)
 {
     QStringList warnings;
@@ -198,13 +214,8 @@ TEST(Settings, DefaultsFileValuesAndWarnings)
     EXPECT_EQ(d.startupWaitMs, 20000);
 
     QTemporaryDir dir;
-    const QString path = dir.path() + "/station.ini";
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[local]\npassword=se,cret\nport=3307\n[commands]\nreboot=true\n[startup]\nwait_ms=5\n");
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path =
+        writeIni(dir, "[local]\npassword=se,cret\nport=3307\n[commands]\nreboot=true\n[startup]\nwait_ms=5\n");
     warnings.clear();
     Settings s = loadSettings(path, &warnings);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("; ").toStdString();
@@ -225,13 +236,7 @@ TEST(Settings, DefaultsFileValuesAndWarnings)
 TEST(Settings, UnparsableFileGivesDefaultsAndAWarning)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + "/station.ini";
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[local\nport=1\n\"unterminated\n");
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = writeIni(dir, "[local\nport=1\n\"unterminated\n");
     QStringList warnings;
     Settings s = loadSettings(path, &warnings);
     EXPECT_EQ(warnings.size(), 1);

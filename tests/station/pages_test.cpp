@@ -16,8 +16,9 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
-#include "station/form1.h"
 #include "services/log.h"
+#include "station/form1.h"
+#include "support/net.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -248,7 +249,7 @@ TEST(Keypad, AdministratorPanelWithoutCodeWhileDatabaseStepDidNotEnd)
     TestDatabase db(true);
     QTemporaryDir dir;
     Settings settings = testSettings(db, dir);
-    settings.local.port = 1;   // the local server is down
+    settings.local.port = closedPort();   // the local server is down
     Form1 f(settings);
     ASSERT_FALSE(f.state().dbReady);
 

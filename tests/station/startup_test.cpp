@@ -15,14 +15,15 @@
 
 #include "services/dbconnection.h"
 #include "services/dialogs.h"
-#include "station/form1.h"
 #include "services/localdatasets.h"
-#include "widgets/logview.h"
-#include "station/startup.h"
 #include "services/system.h"
 #include "services/timers.h"
+#include "station/form1.h"
+#include "station/startup.h"
 #include "support/mariadb.h"
+#include "support/net.h"
 #include "support/station_fixture.h"
+#include "widgets/logview.h"
 
 namespace {
 
@@ -133,44 +134,44 @@ TEST(DatabaseStep, ObjectTableWithNoneOrTwoRows)
     }
 }
 
-TEST(DatabaseStep, ObjectRowUnreadableIsLoggedAndStepGoesOn)
+TEST(DatabaseStep, BrokenTablesStopTheStepOrAreLogged)
 {
-    TestDatabase db(true);
-    db.exec("ALTER TABLE object CHANGE name title VARCHAR(255);");
-    StepRun step(db);
-    step.state.objName = "kept";
-    ASSERT_TRUE(step.run());
-    EXPECT_EQ(step.state.objName, "kept");
-    ASSERT_EQ(step.log.lines().size(), 1);
-    EXPECT_TRUE(step.log.lines()[0].endsWith("[ERR]: Ошибка таблицы \"Объект\"")) << step.log.lines()[0].toStdString();
-    EXPECT_TRUE(step.state.dbReady);
-}
-
-TEST(DatabaseStep, MissingMainTableStopsAtIt)
-{
-    TestDatabase db(true);
-    db.exec("DROP TABLE main;");
-    StepRun step(db);
-    step.state.dbReady = true;
-    EXPECT_FALSE(step.run());
-    EXPECT_FALSE(step.state.dbReady);
-    LocalDatasets &s = step.sets;
-    for (Dataset *open : {&s.ZTdbtype, &s.ZTperemens, &s.ZTdevice_type, &s.ZTcorzina, &s.ZTformuls})
-        EXPECT_TRUE(open->isOpen()) << open->objectName().toStdString();
-    for (Dataset *closed : {&s.ZTmain, &s.ZTmodem, &s.ZTobject, &s.ZQAlarm})
-        EXPECT_FALSE(closed->isOpen()) << closed->objectName().toStdString();
-    EXPECT_FALSE(step.events.contains("send"));
-    EXPECT_FALSE(step.events.contains("diagram"));
-}
-
-TEST(DatabaseStep, ModemWithoutNameColumnStopsTheWalk)
-{
-    TestDatabase db(true);
-    db.exec("ALTER TABLE modem CHANGE name port VARCHAR(255);");
-    StepRun step(db);
-    EXPECT_FALSE(step.run());
-    EXPECT_FALSE(step.state.dbReady);
-    EXPECT_FALSE(step.events.contains("send"));
+    // An unreadable object row is logged and the step goes on; a missing
+    // `main` stops it at that dataset; a `modem` without names stops the walk.
+    struct Case {
+        const char *name;
+        const char *alter;
+        bool completes;
+        int datasetsOpened;   // of the start-up order, from its beginning
+        const char *objName;  // "kept" when the object row was not read
+        QStringList log;      // the ends of the log lines
+    };
+    const Case cases[] = {
+        {"object row unreadable", "ALTER TABLE object CHANGE name title VARCHAR(255);", true, 9, "kept",
+         {"[ERR]: Ошибка таблицы \"Объект\""}},
+        {"main missing", "DROP TABLE main;", false, 5, "kept", {}},
+        {"modem without names", "ALTER TABLE modem CHANGE name port VARCHAR(255);", false, 9, "ZELM4", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db(true);
+        db.exec(c.alter);
+        StepRun step(db);
+        step.state.objName = "kept";
+        step.state.dbReady = true;
+        EXPECT_EQ(step.run(), c.completes);
+        EXPECT_EQ(step.state.dbReady, c.completes);
+        EXPECT_EQ(step.events.contains("send"), c.completes);
+        const QList<Dataset *> order = step.sets.startupOrder();
+        for (int i = 0; i < order.size(); ++i)
+            EXPECT_EQ(order[i]->isOpen(), i < c.datasetsOpened) << order[i]->objectName().toStdString();
+        EXPECT_EQ(step.events.contains("diagram"), c.datasetsOpened == order.size());
+        EXPECT_EQ(step.state.objName, c.objName);
+        const QStringList lines = step.log.lines();
+        ASSERT_EQ(lines.size(), c.log.size()) << lines.join('\n').toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].endsWith(c.log[i])) << lines[i].toStdString();
+    }
 }
 
 TEST(DatabaseStep, EmptyModemStillTicksSendingAndReady)
@@ -221,7 +222,7 @@ TEST(Startup, DatabaseDownLogsOneLineAndLeavesAdminOpen)
     TestDatabase db(true);
     QTemporaryDir dir;
     Settings settings = testSettings(db, dir);
-    settings.local.port = 1;   // nothing listens there
+    settings.local.port = closedPort();
     Form1 f(settings);
     EXPECT_FALSE(f.state().dbReady);
     EXPECT_FALSE(f.CheckBox2->isChecked());

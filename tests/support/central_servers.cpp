@@ -12,8 +12,8 @@
 
 #include <stdexcept>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,20 +40,6 @@ QStringList readLines(const QString &path)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-int boundSocket(int *fdOut)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        fail(QStringLiteral("cannot bind a socket on 127.0.0.1"));
-    *fdOut = fd;
-    return ntohs(addr.sin_port);
-}
-
 QString scriptPath(const QString &name)
 {
     return sourcePath(QStringLiteral("tests/support/") + name);
@@ -68,14 +54,6 @@ QString randomPassword()
     for (int i = 0; i < 20; ++i)
         password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
     return password;
-}
-
-int closedPort()
-{
-    int fd = -1;
-    const int port = boundSocket(&fd);
-    ::close(fd);
-    return port;
 }
 
 // ---- CentralDb ----
@@ -282,12 +260,22 @@ QByteArray FtpTestServer::file(const QString &path) const
 
 SilentListener::SilentListener()
 {
-    port_ = boundSocket(&fd_);
-    if (::listen(fd_, 8) != 0)
+    fd_ = bindLoopback(&port_);
+    if (fd_ < 0 || ::listen(fd_, 8) != 0)
         fail(QStringLiteral("cannot listen on 127.0.0.1"));
 }
 
 SilentListener::~SilentListener()
 {
     ::close(fd_);
+}
+
+int SilentListener::waiting() const
+{
+    // For a listening socket the kernel reports its accept queue here.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return -1;
+    return int(info.tcpi_unacked);
 }

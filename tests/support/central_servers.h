@@ -11,6 +11,7 @@
 #include "services/dbconnection.h"
 #include "services/settings.h"
 #include "support/mariadb.h"
+#include "support/net.h"
 
 // Stand-ins for the central server, all on 127.0.0.1, each stopped when its
 // object goes.
@@ -112,20 +113,20 @@ private:
 };
 
 // A port on 127.0.0.1 that accepts connections and never says a word.
+// Going away, it resets the connections that wait on it.
 class SilentListener
 {
 public:
     SilentListener();
     ~SilentListener();
     int port() const { return port_; }
+    // How many connections wait on it now.
+    int waiting() const;
 
 private:
     int fd_ = -1;
     int port_ = 0;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort();
 
 // A password made of letters and digits.
 QString randomPassword();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,9 +19,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+
+#include "support/net.h"
 
 QString sourcePath(const QString &relative)
 {
@@ -29,23 +29,7 @@ QString sourcePath(const QString &relative)
 
 namespace {
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-void fail(const QString &text)
+[[noreturn]] void fail(const QString &text)
 {
     throw std::runtime_error(text.toStdString());
 }
@@ -100,7 +84,33 @@ void PrivateMariaDb::start(const QString &dir)
             fail(QStringLiteral("mariadb-install-db: %1").arg(QString::fromUtf8(install.readAll())));
     }
     socket_ = dir + QStringLiteral("/sock");
-    port_ = freePort();
+    // The port was free when chosen; another process may bind it before the
+    // server does. Such a start ends at once: choose again.
+    for (int attempt = 1;; ++attempt) {
+        port_ = freePort();
+        if (launch() || attempt == 5)
+            break;
+    }
+    if (pid_ <= 0)
+        fail(QStringLiteral("mariadbd ended: %1").arg(errorLogSince(0)));
+}
+
+QString PrivateMariaDb::errorLogSince(qint64 offset) const
+{
+    QFile log(dir_ + QStringLiteral("/error.log"));
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return QString();
+    return QString::fromUtf8(log.readAll());
+}
+
+bool PrivateMariaDb::launch()
+{
+    const QString data = dir_ + QStringLiteral("/data");
+    // A temporary directory of its own: a server that starts removes every
+    // temporary table file it finds in its directory, other servers' too.
+    const QString tmp = dir_ + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    const qint64 logStart = QFileInfo(dir_ + QStringLiteral("/error.log")).size();
     const QByteArray mariadbd = "/usr/sbin/mariadbd";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -108,10 +118,12 @@ void PrivateMariaDb::start(const QString &dir)
         const QByteArray dataArg = "--datadir=" + QFile::encodeName(data);
         const QByteArray sockArg = "--socket=" + QFile::encodeName(socket_);
         const QByteArray portArg = "--port=" + QByteArray::number(port_);
-        const QByteArray pidArg = "--pid-file=" + QFile::encodeName(dir + QStringLiteral("/mariadbd.pid"));
-        const QByteArray logArg = "--log-error=" + QFile::encodeName(dir + QStringLiteral("/error.log"));
+        const QByteArray pidArg = "--pid-file=" + QFile::encodeName(dir_ + QStringLiteral("/mariadbd.pid"));
+        const QByteArray logArg = "--log-error=" + QFile::encodeName(dir_ + QStringLiteral("/error.log"));
+        const QByteArray tmpArg = "--tmpdir=" + QFile::encodeName(tmp);
         execl(mariadbd.constData(), "mariadbd", "--no-defaults", dataArg.constData(), sockArg.constData(),
-              portArg.constData(), pidArg.constData(), logArg.constData(), "--bind-address=127.0.0.1",
+              portArg.constData(), pidArg.constData(), logArg.constData(), tmpArg.constData(),
+              "--bind-address=127.0.0.1",
               "--user=root", "--skip-log-bin", "--innodb-buffer-pool-size=32M",
               "--innodb-log-file-size=8M", "--skip-name-resolve", "--innodb-flush-log-at-trx-commit=0",
               "--max-connections=500", static_cast<char *>(nullptr));
@@ -124,9 +136,10 @@ void PrivateMariaDb::start(const QString &dir)
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = 0;
-            QFile log(dir + QStringLiteral("/error.log"));
-            log.open(QIODevice::ReadOnly);
-            fail(QStringLiteral("mariadbd ended: %1").arg(QString::fromUtf8(log.readAll())));
+            const QString log = errorLogSince(logStart);
+            if (log.contains(QLatin1String("Address already in use")))
+                return false;
+            fail(QStringLiteral("mariadbd ended: %1").arg(log));
         }
         QProcess ping;
         ping.start(QStringLiteral("mariadb-admin"),
@@ -136,7 +149,7 @@ void PrivateMariaDb::start(const QString &dir)
                                QStringLiteral("ping")});
         ping.waitForFinished(5000);
         if (ping.exitStatus() == QProcess::NormalExit && ping.exitCode() == 0)
-            return;
+            return true;
         QThread::msleep(100);
     }
     stop();

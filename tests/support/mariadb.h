@@ -31,6 +31,10 @@ public:
     void runSqlFile(const QString &path, const QString &db) const;
 
 private:
+    // Starts the server on port_; false when the port was taken meanwhile.
+    bool launch();
+    QString errorLogSince(qint64 offset) const;
+
     qint64 pid_ = 0;
     int port_ = 0;
     QString dir_;

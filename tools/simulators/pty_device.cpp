@@ -69,6 +69,16 @@ void PtyDevice::stop()
         thread_.join();
 }
 
+void PtyDevice::hangUp()
+{
+    stop();
+    for (int *fd : {&master_, &slaveKeep_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
 void PtyDevice::run()
 {
     uint8_t buffer[4096];

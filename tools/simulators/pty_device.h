@@ -27,6 +27,11 @@ public:
     void start();
     void stop();
 
+    // Hangs the line up, as a pulled cable does: the device end closes, the
+    // station's end of the line reports a hang-up, and the device takes and
+    // sends nothing more.
+    void hangUp();
+
     // Sends bytes to the station.
     void write(const std::vector<uint8_t> &bytes);
     void write(const std::string &text);

@@ -141,6 +141,12 @@ void Vkt7Sim::clearRequests()
     requests_.clear();
 }
 
+void Vkt7Sim::setRequestHook(std::function<void(const Request &)> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+}
+
 Vkt7Sim::Moment Vkt7Sim::clockNow() const
 {
     if (fixedClock_)
@@ -193,6 +199,14 @@ void Vkt7Sim::handleFrame(const std::vector<uint8_t> &frame)
     request.reg = uint16_t(frame[2] << 8 | frame[3]);
     if (request.function == 0x10)
         request.data.assign(frame.begin() + 6, frame.end() - 2);
+
+    std::function<void(const Request &)> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+    }
+    if (hook)
+        hook(request);
 
     std::vector<uint8_t> reply;
     Rule fault{Fault::Garbage};

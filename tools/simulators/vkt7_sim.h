@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -94,6 +95,10 @@ public:
     std::vector<Request> requests() const;
     void clearRequests();
 
+    // Called in the device thread with every request the device took, before
+    // it answers; a test uses it to act at a known point of an exchange.
+    void setRequestHook(std::function<void(const Request &)> hook);
+
 protected:
     void onBytes(const uint8_t *data, size_t size) override;
 
@@ -111,6 +116,7 @@ private:
     std::set<Day> rejected_;
     std::map<int, std::vector<uint8_t>> elements_;   // per kind
     std::vector<Rule> rules_;
+    std::function<void(const Request &)> hook_;
     int kind_ = KindCurrent;
     bool haveDay_ = false;
     Day day_{2000, 1, 1};

@@ -1,10 +1,10 @@
 // VKT-7: CRC, the reply reader and the decoders; and a whole poll tick
 // against the simulated device beside the protocol's own floor (the waits
 // between request and reply and the reads that must time out after each
-// write acknowledgement).
+// write acknowledgement), printed as a ratio to that floor, on a quiet
+// machine (/0) and with every core kept busy (/1).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "devices/vkt7.h"
 #include "devices/vkt7_frames.h"
 #include "devices/vkt7_poll.h"
+#include "floor.h"
 #include "services/dataset.h"
 #include "services/dbconnection.h"
 #include "services/log.h"
@@ -99,16 +100,9 @@ constexpr double valueExchangeFloorMs =
 // A tick: current values, totals, the device clock.
 constexpr double tickFloorMs = 2 * valueExchangeFloorMs + waitAfterRequest;
 
-void report(benchmark::State &state, double floorMs, double totalMs)
-{
-    const double perRun = totalMs / double(state.iterations());
-    state.counters["floor_ms"] = floorMs;
-    state.counters["run_ms"] = perRun;
-    state.counters["over_pct"] = 100.0 * (perRun - floorMs) / floorMs;
-}
-
 void BM_ValueExchange(benchmark::State &state)
 {
+    BusyLoad load(BusyLoad::threadsFor(state.range(0)));
     Vkt7Sim sim;
     SerialPort port("SSBKT");
     port.setDevice(QString::fromStdString(sim.slavePath()));
@@ -123,9 +117,9 @@ void BM_ValueExchange(benchmark::State &state)
             state.SkipWithError("current values not read");
         total += double(t.nsecsElapsed()) / 1e6;
     }
-    report(state, valueExchangeFloorMs, total);
+    reportAgainstFloor(state, valueExchangeFloorMs, total);
 }
-BENCHMARK(BM_ValueExchange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ValueExchange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PollTick(benchmark::State &state)
 {
@@ -147,6 +141,7 @@ void BM_PollTick(benchmark::State &state)
     Vkt7Poll poll(link, conn, archive, log, station, hooks);
     poll.setLastSutkiCheck(QDateTime::currentDateTime());   // the archive is not due
     conn.connectDb();
+    BusyLoad load(BusyLoad::threadsFor(state.range(0)));
 
     double total = 0;
     for (auto _ : state) {
@@ -158,19 +153,13 @@ void BM_PollTick(benchmark::State &state)
         if (sim.requests().size() != 11)
             state.SkipWithError("the tick did not make its eleven requests");
     }
-    report(state, tickFloorMs, total);
+    reportAgainstFloor(state, tickFloorMs, total);
 }
-BENCHMARK(BM_PollTick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PollTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

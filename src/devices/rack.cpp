@@ -1,7 +1,6 @@
 #include "devices/rack.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -52,11 +51,47 @@ std::optional<QStringList> cutRackFields(const QString &segment, int width, int 
     return fields;
 }
 
+namespace {
+
+// An optional sign, digits with an optional "." and fraction (at least one
+// digit in all), an optional exponent: Latin digits only.
+bool isRackNumberText(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+            ++i;
+        return i - from;
+    };
+    auto sign = [&] {
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            ++i;
+    };
+    sign();
+    qsizetype mantissa = digits();
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
 std::optional<double> rackNumber(const QString &field)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$)"));
     const QString text = field.trimmed();
-    if (text.isEmpty() || text.contains(QLatin1Char(',')) || !number.match(text).hasMatch())
+    if (!isRackNumberText(text))
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);

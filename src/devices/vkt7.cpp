@@ -31,8 +31,7 @@ Vkt7Link::Vkt7Link(SerialPort &port, QObject *parent)
 
 void Vkt7Link::Send_BKT7(const QString &requestText)
 {
-    for (int i = 0; i < 499; ++i)
-        processPendingEvents();
+    processPendingEvents(499);
     // Bytes that came before the request never belong to its reply.
     port_.purge(QSerialPort::Input);
     const QByteArray wire = requestWire(requestText);
@@ -45,7 +44,22 @@ bool Vkt7Link::readReply(uint8_t function, Reply *reply)
     ReplyReader reader(function);
     while (reader.wantsByte()) {
         processPendingEvents();
-        reader.take(port_.recvByte(readTimeoutMs));
+        if (!port_.isOpen() || port_.waitingBytes() > 0) {
+            // A waiting byte, or at once 0 from a closed port.
+            reader.take(port_.recvByte(readTimeoutMs));
+            continue;
+        }
+        // Nothing waits: wait through the event loop for the next byte, as
+        // long as the reads still due would take if every one timed out.
+        // Each whole read time that passes first is a read that timed out;
+        // handlers that run inside the wait take none of that time, as
+        // they ran between two reads.
+        const int reads = reader.readsLeftIfSilent();
+        const qint64 waitedNs =
+            waitUntil([this] { return !port_.isOpen() || port_.waitingBytes() > 0; }, reads * readTimeoutMs);
+        const int timedOut = waitedNs < 0 ? reads : int(waitedNs / (qint64(readTimeoutMs) * 1000000));
+        for (int i = 0; i < timedOut; ++i)
+            reader.take(0);
     }
     if (reply)
         *reply = reader.reply();

@@ -25,10 +25,15 @@ public:
     SerialPort &port() const { return port_; }
     bool busy() const { return busy_; }
 
-    // Lets pending events run 499 times, discards what waits in the port's
-    // input, then sends FF FF, the request and its CRC one byte at a time.
+    // Lets pending events run up to 499 times (fewer once nothing is
+    // pending), discards what waits in the port's input, then sends FF FF,
+    // the request and its CRC one byte at a time.
     void Send_BKT7(const QString &requestText);
-    // Reads one reply with the expected function; true when accepted.
+    // Reads one reply with the expected function; true when accepted. A
+    // byte that waits is taken at once; otherwise the reader waits for one
+    // through the event loop, at most as long as its reads still due would
+    // take if all timed out (5 ms each), and counts every 5 ms that pass
+    // first as a read that timed out.
     bool Read_BKT7_new(uint8_t function);
     // Reads one data reply (function 03h) into `reply`; true when accepted.
     bool Read_BKT7_frame(vkt7::Reply &reply);

@@ -115,6 +115,17 @@ void ReplyReader::take(uint8_t byte)
     reply_.length = position;
 }
 
+int ReplyReader::readsLeftIfSilent() const
+{
+    ReplyReader silent(*this);
+    int reads = 0;
+    while (silent.wantsByte()) {
+        silent.take(0);
+        ++reads;
+    }
+    return reads;
+}
+
 bool ReplyReader::accepted() const
 {
     if (stopped_ || reply_.length < 3)

@@ -105,6 +105,8 @@ public:
     bool wantsByte() const { return !stopped_ && reads_ < budget_; }
     // The byte of the next read; 0 stands for a read that timed out.
     void take(uint8_t byte);
+    // How many more reads there would be if every one of them timed out.
+    int readsLeftIfSilent() const;
 
     bool accepted() const;
     int reads() const { return reads_; }

@@ -4,13 +4,35 @@
 
 #include <QString>
 
+// The libcurl calls the station makes. libcurl is loaded when the first
+// transfer needs it, not at start: the station transfers only when a button
+// asks, and libcurl with the libraries it pulls in (GnuTLS, Kerberos, LDAP,
+// SSH, RTMP) costs a few megabytes of resident memory once loaded.
+struct CurlApi {
+    CURLcode (*global_init)(long flags);
+    CURL *(*easy_init)();
+    CURLcode (*easy_setopt)(CURL *handle, CURLoption option, ...);
+    CURLcode (*easy_getinfo)(CURL *handle, CURLINFO info, ...);
+    void (*easy_cleanup)(CURL *handle);
+    CURLM *(*multi_init)();
+    CURLMcode (*multi_add_handle)(CURLM *multi, CURL *handle);
+    CURLMcode (*multi_perform)(CURLM *multi, int *running);
+    CURLMcode (*multi_poll)(CURLM *multi, struct curl_waitfd extra[], unsigned int extraCount, int timeoutMs,
+                            int *numfds);
+    CURLMsg *(*multi_info_read)(CURLM *multi, int *left);
+    CURLMcode (*multi_remove_handle)(CURLM *multi, CURL *handle);
+    CURLMcode (*multi_cleanup)(CURLM *multi);
+};
+
 // One libcurl easy handle. Releasing it closes its connections, which for
 // FTP means logging out. No proxy from the environment is used: the
 // transfers go to the central server directly.
 class CurlEasy
 {
 public:
-    CurlEasy();   // throws std::runtime_error when libcurl cannot make one
+    // Throws std::runtime_error when libcurl cannot be loaded or cannot make
+    // a handle.
+    CurlEasy();
     ~CurlEasy();
     CurlEasy(const CurlEasy &) = delete;
     CurlEasy &operator=(const CurlEasy &) = delete;
@@ -20,7 +42,7 @@ public:
     template <typename T>
     void set(CURLoption option, T value)
     {
-        curl_easy_setopt(handle_, option, value);
+        api_->easy_setopt(handle_, option, value);
     }
 
     // Runs the transfer to its end. While it waits for the server the window
@@ -34,6 +56,7 @@ public:
     long responseCode() const;
 
 private:
+    const CurlApi *api_ = nullptr;
     CURL *handle_ = nullptr;
     CURLM *multi_ = nullptr;   // keeps the handle's connections between transfers
 };

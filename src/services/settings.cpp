@@ -84,5 +84,14 @@ Settings loadSettings(const QString &path, QStringList *warnings)
     ini.beginGroup("startup");
     s.startupWaitMs = ini.value("wait_ms", s.startupWaitMs).toInt();
     ini.endGroup();
+
+    // The log is always bounded: a value that is no positive number keeps
+    // the default.
+    ini.beginGroup("log");
+    bool ok = false;
+    const int lines = ini.value("max_lines").toInt(&ok);
+    if (ok && lines > 0)
+        s.logMaxLines = lines;
+    ini.endGroup();
     return s;
 }

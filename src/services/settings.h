@@ -16,6 +16,10 @@ struct DbSettings {
     int writeTimeoutSec = 0;
 };
 
+// Lines the log view keeps unless the settings say otherwise: about 7 MB
+// at most, days of a device failing every few seconds.
+inline constexpr int kDefaultLogLines = 5000;
+
 // Settings of the installation, read from one INI file.
 struct Settings {
     DbSettings local{QString(), 3306, "niz", "root", QString(), QString(), 0, 0, 0};
@@ -33,6 +37,7 @@ struct Settings {
     QString rebootCommand = "sudo reboot";
     QString monitorCommand = "top -bcisSH";
     int startupWaitMs = 20000;
+    int logMaxLines = kDefaultLogLines;   // the log view drops its oldest lines beyond this
 };
 
 // Path of the settings file: $VELMORA_CONFIG, else /etc/velmora1/station.ini.

@@ -68,6 +68,7 @@ Form1::Form1(const Settings &settings, const QStringList &settingsWarnings, QWid
     SSCorzina->setBaudRate(300);
 
     buildLayout();
+    SynEdit1->setLineLimit(settings_.logMaxLines);
     dialogs::setLog(SynEdit1);
     wireStation();
     createPortLinks();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "services/settings.h"
 #include "station/startup.h"
@@ -205,7 +206,7 @@ public:
     bool reqEditorPanel = false;
     bool reqAdminPanel = false;
 
-    // administrator pages
+    // administrator pages; the table grids exist once their page has shown
     QTabWidget *PageControl1 = nullptr;
     QTableView *rxdbgMain = nullptr;
     QTableView *rxdbgFormuls = nullptr;
@@ -288,6 +289,8 @@ protected:
 private:
     void buildLayout();
     void buildAdminPages();
+    // Makes the grid and navigator of each table page that shows and has none.
+    void buildShownTablePages();
     void buildEditorPanel();
     void layoutPanels();
     void wireStation();
@@ -300,6 +303,13 @@ private:
     void onClick(const char *buttonName, void (Form1::*handler)());
     // Opens the keypad for the page of one request flag.
     void openKeypad(bool Form1::*request);
+
+    // Table pages whose grid is not made yet: the page and its table.
+    struct UnbuiltTablePage {
+        QWidget *page;
+        size_t table;
+    };
+    std::vector<UnbuiltTablePage> unbuiltTablePages_;
 
     Settings settings_;
     QStringList settingsWarnings_;

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <limits>
 
 #include "services/localdatasets.h"
@@ -65,6 +66,35 @@ QPlainTextEdit *makeMemo(QWidget *parent, const char *name, const QString &text 
     m->setPlainText(text);
     return m;
 }
+
+// The administrator's table pages, in the order of their tabs.
+struct TablePage {
+    bool inSettings;   // a tab of "Настройки" itself, else of "Таблица"
+    const char *caption;
+    Dataset LocalDatasets::*dataset;
+    QList<GridColumn> (*columns)();
+    const char *grid;
+    const char *navigator;
+    QTableView *Form1::*member;
+};
+const TablePage kTablePages[] = {
+    {false, "Основная", &LocalDatasets::ZTmain, mainGridColumns, "rxdbgMain", "DBNavigator2", &Form1::rxdbgMain},
+    {false, "Формулы", &LocalDatasets::ZTformuls, formulsGridColumns, "rxdbgFormuls", "DBNavigator3",
+     &Form1::rxdbgFormuls},
+    {false, "Переменные", &LocalDatasets::ZTperemens, peremensGridColumns, "rxdbgPeremens", "DBNavigator4",
+     &Form1::rxdbgPeremens},
+    {false, "Тип кнопок", &LocalDatasets::ZTdbtype, dbtypeGridColumns, "rxdbgdbtype", "DBNavigator5",
+     &Form1::rxdbgdbtype},
+    {false, "Аварии", &LocalDatasets::ZQAlarm, alarmGridColumns, "rxdbgAlarm", "DBNavigator6", &Form1::rxdbgAlarm},
+    {false, "Виды слотов", &LocalDatasets::ZTdevice_type, deviceTypeGridColumns, "RxDBGrid7", "DBNavigator7",
+     &Form1::RxDBGrid7},
+    {false, "Корзина", &LocalDatasets::ZTcorzina, corzinaGridColumns, "rxdbgCorzina", "DBNavigator8",
+     &Form1::rxdbgCorzina},
+    {false, "Объект", &LocalDatasets::ZTobject, objectGridColumns, "rxdbgObject", "DBNavigator10",
+     &Form1::rxdbgObject},
+    {true, "Устройства", &LocalDatasets::ZTmodem, modemGridColumns, "rxdbgmodem", "DBNavigator1",
+     &Form1::rxdbgmodem},
+};
 
 } // namespace
 
@@ -173,42 +203,22 @@ void Form1::buildAdminPages()
     tablesLayout->addWidget(PageControl3);
     PageControl2->addTab(tsTables, QStringLiteral("Таблица"));
 
-    // One page per table: a grid over its dataset with the navigator below.
-    struct TablePage {
-        QTabWidget *tabs;
-        const char *caption;
-        Dataset LocalDatasets::*dataset;
-        QList<GridColumn> (*columns)();
-        const char *grid;
-        const char *navigator;
-        QTableView *Form1::*member;
-    };
-    const TablePage tablePages[] = {
-        {PageControl3, "Основная", &LocalDatasets::ZTmain, mainGridColumns, "rxdbgMain", "DBNavigator2",
-         &Form1::rxdbgMain},
-        {PageControl3, "Формулы", &LocalDatasets::ZTformuls, formulsGridColumns, "rxdbgFormuls", "DBNavigator3",
-         &Form1::rxdbgFormuls},
-        {PageControl3, "Переменные", &LocalDatasets::ZTperemens, peremensGridColumns, "rxdbgPeremens",
-         "DBNavigator4", &Form1::rxdbgPeremens},
-        {PageControl3, "Тип кнопок", &LocalDatasets::ZTdbtype, dbtypeGridColumns, "rxdbgdbtype", "DBNavigator5",
-         &Form1::rxdbgdbtype},
-        {PageControl3, "Аварии", &LocalDatasets::ZQAlarm, alarmGridColumns, "rxdbgAlarm", "DBNavigator6",
-         &Form1::rxdbgAlarm},
-        {PageControl3, "Виды слотов", &LocalDatasets::ZTdevice_type, deviceTypeGridColumns, "RxDBGrid7",
-         "DBNavigator7", &Form1::RxDBGrid7},
-        {PageControl3, "Корзина", &LocalDatasets::ZTcorzina, corzinaGridColumns, "rxdbgCorzina", "DBNavigator8",
-         &Form1::rxdbgCorzina},
-        {PageControl3, "Объект", &LocalDatasets::ZTobject, objectGridColumns, "rxdbgObject", "DBNavigator10",
-         &Form1::rxdbgObject},
-        {PageControl2, "Устройства", &LocalDatasets::ZTmodem, modemGridColumns, "rxdbgmodem", "DBNavigator1",
-         &Form1::rxdbgmodem},
-    };
-    for (const TablePage &p : tablePages)
-        this->*p.member = addTablePage(p.tabs, QString::fromUtf8(p.caption), (*datasets).*p.dataset, p.columns(),
-                                       p.grid, p.navigator);
+    // One page per table: a grid over its dataset with the navigator below,
+    // made when the page first shows (most stations never show most of
+    // them); until then the page is empty.
+    for (size_t i = 0; i < std::size(kTablePages); ++i) {
+        const TablePage &p = kTablePages[i];
+        auto *page = new QWidget;
+        new QVBoxLayout(page);
+        (p.inSettings ? PageControl2 : PageControl3)->addTab(page, QString::fromUtf8(p.caption));
+        unbuiltTablePages_.push_back({page, i});
+    }
+    for (QTabWidget *tabs : {PageControl1, PageControl2, PageControl3})
+        connect(tabs, &QTabWidget::currentChanged, this, &Form1::buildShownTablePages);
 
-    // The tool bar over the grid of "Основная".
-    ToolBar1 = new QToolBar(rxdbgMain->parentWidget());
+    // The tool bar over the grid of "Основная", there from the start.
+    QWidget *mainPage = PageControl3->widget(0);
+    ToolBar1 = new QToolBar(mainPage);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     for (auto [name, caption] : {std::pair{"btnFormuls", "Формулы"},
                                  std::pair{"btnGetAllTables", "Подключение"},
@@ -217,7 +227,7 @@ void Form1::buildAdminPages()
         b->setFixedWidth(160);
         ToolBar1->addWidget(b);
     }
-    static_cast<QVBoxLayout *>(rxdbgMain->parentWidget()->layout())->insertWidget(0, ToolBar1);
+    static_cast<QVBoxLayout *>(mainPage->layout())->addWidget(ToolBar1);
 
     // "Админ".
     auto *tsAdmin = new QWidget;
@@ -366,12 +376,29 @@ void Form1::resizeEvent(QResizeEvent *event)
     layoutPanels();
 }
 
+void Form1::buildShownTablePages()
+{
+    // A page shows when the administrator panel is open with the page's tab
+    // and the tabs above it current.
+    for (auto it = unbuiltTablePages_.begin(); it != unbuiltTablePages_.end();) {
+        if (!it->page->isVisibleTo(this)) {
+            ++it;
+            continue;
+        }
+        const TablePage &p = kTablePages[it->table];
+        this->*p.member = fillTablePage(it->page, (*datasets).*p.dataset, p.columns(), p.grid, p.navigator);
+        it = unbuiltTablePages_.erase(it);
+    }
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // The editor panel narrows the rest while it is shown, also before the
     // window itself is on screen.
     if (watched == pnlEditor && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         layoutPanels();
+    if (watched == pnlAdmin && event->type() == QEvent::ShowToParent)
+        buildShownTablePages();
     if (watched == pnlPass && event->type() == QEvent::Paint)
         pnlPassPaint();
     return QWidget::eventFilter(watched, event);

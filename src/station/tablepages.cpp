@@ -1,6 +1,6 @@
 #include "station/tablepages.h"
 
-#include <QTabWidget>
+#include <QWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,17 +143,15 @@ QList<GridColumn> modemGridColumns()
     };
 }
 
-DataGrid *addTablePage(QTabWidget *tabs, const QString &caption, Dataset &dataset,
-                       const QList<GridColumn> &columns, const char *gridName, const char *navigatorName)
+DataGrid *fillTablePage(QWidget *page, Dataset &dataset, const QList<GridColumn> &columns, const char *gridName,
+                        const char *navigatorName)
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
     auto *grid = new DataGrid(dataset, columns, page);
     grid->setObjectName(QLatin1String(gridName));
     layout->addWidget(grid, 1);
     auto *navigator = new GridNavigator(grid, page);
     navigator->setObjectName(QLatin1String(navigatorName));
     layout->addWidget(navigator);
-    tabs->addTab(page, caption);
     return grid;
 }

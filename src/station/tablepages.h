@@ -6,7 +6,7 @@
 #include "widgets/datagrid.h"
 
 class Dataset;
-class QTabWidget;
+class QWidget;
 
 // The columns of the administrator's table grids, left to right.
 QList<GridColumn> mainGridColumns();
@@ -19,7 +19,7 @@ QList<GridColumn> corzinaGridColumns();
 QList<GridColumn> objectGridColumns();
 QList<GridColumn> modemGridColumns();
 
-// Adds a page to `tabs` with the grid over `dataset` and its navigator
-// below it; returns the grid.
-DataGrid *addTablePage(QTabWidget *tabs, const QString &caption, Dataset &dataset,
-                       const QList<GridColumn> &columns, const char *gridName, const char *navigatorName);
+// Puts the grid over `dataset` and its navigator below it at the end of the
+// page's vertical layout; returns the grid.
+DataGrid *fillTablePage(QWidget *page, Dataset &dataset, const QList<GridColumn> &columns, const char *gridName,
+                        const char *navigatorName);

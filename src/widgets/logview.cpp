@@ -1,10 +1,11 @@
 #include "widgets/logview.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+
+#include "services/settings.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ class KeywordHighlighter : public QSyntaxHighlighter
 public:
     explicit KeywordHighlighter(QTextDocument *doc)
         : QSyntaxHighlighter(doc)
-        , pattern_(QStringLiteral("(?<![0-9A-Za-z_])(?:ERR|INF)(?![0-9A-Za-z_])"))
     {
         format_.setForeground(Qt::red);
     }
@@ -23,15 +23,25 @@ public:
 protected:
     void highlightBlock(const QString &text) override
     {
-        auto it = pattern_.globalMatch(text);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), format_);
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i + 3 <= n; ++i) {
+            const QStringView word = QStringView(text).mid(i, 3);
+            if (word != u"ERR" && word != u"INF")
+                continue;
+            if ((i > 0 && isIdentifier(text[i - 1])) || (i + 3 < n && isIdentifier(text[i + 3])))
+                continue;
+            setFormat(int(i), 3, format_);
+            i += 2;
         }
     }
 
 private:
-    QRegularExpression pattern_;
+    static bool isIdentifier(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+    }
+
     QTextCharFormat format_;
 };
 
@@ -61,6 +71,9 @@ LogView::LogView(QWidget *parent)
     font.setPixelSize(13);
     setFont(font);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Also ends the undo history, which would otherwise keep every line
+    // ever written.
+    setLineLimit(kDefaultLogLines);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, &LogView::updateGutter);
     updateGutterWidth();
@@ -85,6 +98,16 @@ QStringList LogView::lines() const
 void LogView::clearLog()
 {
     clear();
+}
+
+void LogView::setLineLimit(int lines)
+{
+    setMaximumBlockCount(qMax(1, lines));
+}
+
+int LogView::lineLimit() const
+{
+    return maximumBlockCount();
 }
 
 int LogView::gutterWidth() const

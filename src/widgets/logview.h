@@ -9,7 +9,9 @@ class QSyntaxHighlighter;
 
 // The on-screen log (SynEdit1): one entry per line, kept in memory only,
 // "ERR" and "INF" drawn red where they stand as whole words, line numbers in
-// a gutter. The user may edit the text by hand.
+// a gutter. The user may edit the text by hand (without undo). It keeps at
+// most a given number of lines, dropping the oldest first, so that a device
+// that fails again and again for months cannot make it grow without bound.
 class LogView : public QPlainTextEdit, public Log
 {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
     void toLog(const QString &message, bool isError, bool withTime) override;
     QStringList lines() const;
     void clearLog();
+    // The most lines kept; values below 1 are taken as 1.
+    void setLineLimit(int lines);
+    int lineLimit() const;
 
     int gutterWidth() const;
 

@@ -67,6 +67,9 @@ TEST(RackText, FieldsAndNumbers)
         {"1,5", false, 0},         {"", false, 0},         {"   ", false, 0},      {"abc", false, 0},
         {"1.2.3", false, 0},       {"12a", false, 0},      {"1 2", false, 0},     {"-", false, 0},
         {"inf", false, 0},         {"nan", false, 0},      {"1e999", false, 0},   {"0x10", false, 0},
+        {".", false, 0},           {"+.5", true, 0.5},     {"5.e3", true, 5000},  {"1e", false, 0},
+        {"1e+", false, 0},         {"e5", false, 0},       {"-0", true, 0},       {"1.5E-1", true, 0.15},
+        {"\u0663", false, 0},
     };
     for (const auto &n : numbers) {
         SCOPED_TRACE(n.field);

@@ -102,6 +102,7 @@ TEST(DiagramWindow, ResultColumnAndVariablesStoredInTheirGrid)
 {
     StationUnderTest s;
     Form1 &f = *s.form;
+    openTablePages(f);
     s.db.exec("UPDATE main SET value = 12 WHERE name = 'Т подачи';"
               "UPDATE main SET formula = 'X*K' WHERE name = 'Импульсы';");
     Dataset &main = f.datasets->ZTmain;
@@ -156,6 +157,7 @@ TEST(DiagramWindow, AlarmListRefresh)
 {
     StationUnderTest s;
     Form1 &f = *s.form;
+    openTablePages(f);
     auto *grid = qobject_cast<DataGrid *>(f.rxdbgAlarm);
     const int rows = f.datasets->ZQAlarm.rowCount();
     ASSERT_TRUE(grid->goToRow(rows - 1));

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "services/columns.h"
@@ -28,6 +29,8 @@ namespace {
 
 DataGrid *gridOf(Form1 &f, const char *name)
 {
+    if (!f.findChild<DataGrid *>(QLatin1String(name)))
+        openTablePages(f);
     auto *grid = f.findChild<DataGrid *>(QLatin1String(name));
     EXPECT_NE(grid, nullptr) << name;
     return grid;
@@ -35,6 +38,8 @@ DataGrid *gridOf(Form1 &f, const char *name)
 
 GridNavigator *navigatorOf(Form1 &f, const char *name)
 {
+    if (!f.findChild<GridNavigator *>(QLatin1String(name)))
+        openTablePages(f);
     auto *nav = f.findChild<GridNavigator *>(QLatin1String(name));
     EXPECT_NE(nav, nullptr) << name;
     return nav;
@@ -109,6 +114,54 @@ struct ConfirmRecorder {
 };
 
 } // namespace
+
+TEST(TablePages, GridsAreMadeWhenTheirPageFirstShows)
+{
+    StationUnderTest s;
+    Form1 &f = *s.form;
+    auto made = [&f] {
+        QStringList names;
+        for (DataGrid *g : f.findChildren<DataGrid *>())
+            names << g->objectName();
+        names.sort();
+        return names.join(' ');
+    };
+    // Not at start, and not for the page "Админ" that the panel opens on.
+    EXPECT_EQ(made(), "");
+    EXPECT_TRUE(f.findChildren<GridNavigator *>().isEmpty());
+    f.pnlAdmin->show();
+    EXPECT_EQ(made(), "");
+    EXPECT_EQ(f.rxdbgMain, nullptr);
+
+    // "Настройки" shows "Таблица" / "Основная".
+    f.PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(made(), "rxdbgMain");
+    EXPECT_EQ(f.rxdbgMain, f.findChild<DataGrid *>("rxdbgMain"));
+    // The tool bar stands over the grid, the navigator under it.
+    auto *layout = f.rxdbgMain->parentWidget()->layout();
+    EXPECT_EQ(layout->indexOf(f.ToolBar1), 0);
+    EXPECT_EQ(layout->indexOf(f.rxdbgMain), 1);
+    EXPECT_EQ(layout->indexOf(f.findChild<GridNavigator *>("DBNavigator2")), 2);
+
+    auto *tables = f.findChild<QTabWidget *>("PageControl3");
+    tables->setCurrentIndex(7);   // "Объект"
+    EXPECT_EQ(made(), "rxdbgMain rxdbgObject");
+    // A page chosen while the panel is closed waits for the panel.
+    f.pnlAdmin->hide();
+    tables->setCurrentIndex(2);   // "Переменные"
+    EXPECT_EQ(made(), "rxdbgMain rxdbgObject");
+    f.pnlAdmin->show();
+    EXPECT_EQ(made(), "rxdbgMain rxdbgObject rxdbgPeremens");
+    f.findChild<QTabWidget *>("PageControl2")->setCurrentIndex(1);   // "Устройства"
+    EXPECT_EQ(made(), "rxdbgMain rxdbgObject rxdbgPeremens rxdbgmodem");
+    // Shown again, a page keeps its grid.
+    tables->setCurrentIndex(0);
+    f.findChild<QTabWidget *>("PageControl2")->setCurrentIndex(0);
+    EXPECT_EQ(f.findChildren<DataGrid *>().size(), 4);
+
+    // A grid made late shows its table as the start-up opened it.
+    EXPECT_EQ(gridOf(f, "rxdbgmodem")->rowCount(), 3);
+}
 
 TEST(TablePages, PagesGridsColumnsAndNavigators)
 {

@@ -357,7 +357,7 @@ TEST(MainWindow, LayoutOfBarPanelsAndKeypad)
         tools << b->text();
     }
     EXPECT_EQ(tools, (QStringList{"Формулы", "Подключение", "Отключение от БД"}));
-    EXPECT_EQ(f.ToolBar1->parentWidget(), f.rxdbgMain->parentWidget());
+    EXPECT_EQ(f.ToolBar1->parentWidget(), f.findChild<QTabWidget *>("PageControl3")->widget(0));
 }
 
 TEST(MainWindow, FunctionKeysAndWindowSize)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 
 #include "services/timers.h"
 #include "station/form1.h"
@@ -39,6 +40,18 @@ QString readTextFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(f.readAll());
+}
+
+void openTablePages(Form1 &form)
+{
+    form.pnlAdmin->show();
+    form.PageControl1->setCurrentIndex(0);   // "Настройки"
+    auto *settings = form.findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    auto *tables = form.findChild<QTabWidget *>(QStringLiteral("PageControl3"));
+    for (int i = tables->count() - 1; i >= 0; --i)
+        tables->setCurrentIndex(i);
+    settings->setCurrentIndex(1);
+    settings->setCurrentIndex(0);
 }
 
 StationUnderTest::StationUnderTest(bool withDemo)

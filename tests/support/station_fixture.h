@@ -24,6 +24,11 @@ void makeGpioFiles(const QString &gpioDir);
 // Reads a whole file as text; empty when missing.
 QString readTextFile(const QString &path);
 
+// The administrator's table pages make their grids when they first show:
+// opens the administrator panel and shows the table pages one after the
+// other, so that every grid exists.
+void openTablePages(Form1 &form);
+
 // The window with its start-up run, for tests that need the whole station.
 // Its 5 s diagram tick (tUpdMnemo) is stopped.
 struct StationUnderTest {

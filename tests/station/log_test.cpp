@@ -78,7 +78,7 @@ TEST(Log, KeywordsRedOnlyAsWholeWords)
     EXPECT_EQ(red, expected) << text.toStdString();
 }
 
-TEST(Wait, SlicesOfTwoMilliseconds)
+TEST(Wait, ShortWaitsReturnAtOnceLongerOnesHandleEvents)
 {
     struct Case {
         int ms;

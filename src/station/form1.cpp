@@ -14,7 +14,10 @@
 #include <QScreen>
 #include <QThread>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/prctl.h>
 
 #include "devices/console.h"
 #include "devices/rack_listener.h"
@@ -196,6 +199,10 @@ void Form1::FormCreate()
     const QString program = args.isEmpty() ? QString() : args.takeFirst();
     topProcess->setProcessChannelMode(QProcess::MergedChannels);
     topProcess->setStandardOutputFile(QProcess::nullDevice());
+    // When the station ends without its destructors (a crash, a kill), the
+    // child ends with it instead of running on alone; a restarted station
+    // then never finds monitors of earlier runs beside its own.
+    topProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     topProcess->start(program, args);
     if (!topProcess->waitForStarted()) {
         dialogs::reportFailure(QStringLiteral("%1: %2").arg(settings_.monitorCommand, topProcess->errorString()));

@@ -8,10 +8,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
 
 #include "services/dbconnection.h"
 #include "services/dialogs.h"
@@ -215,6 +219,62 @@ TEST(Startup, MonitorOutputDoesNotAccumulate)
     QTimer::singleShot(300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(f.topProcess->bytesAvailable(), 0);
+}
+
+TEST(Startup, MonitorChildEndsWithTheStation)
+{
+    // A station killed outright, with no destructor run, leaves no monitor
+    // child behind.
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/station.ini");
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[local]\nhost=127.0.0.1\nport=%1\n[paths]\ngpio=%2/gpio\nmysql_data=%2/mysql\n"
+                              "[commands]\nreboot=true\nmonitor=sleep 3600\n[startup]\nwait_ms=0\n")
+                   .arg(closedPort())
+                   .arg(dir.path())
+                   .toUtf8());
+    file.close();
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    makeGpioFiles(dir.path() + QStringLiteral("/gpio"));
+
+    QProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_CONFIG"), ini);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    station.setProcessEnvironment(env);
+    station.setWorkingDirectory(dir.path());
+    station.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora1"), {});
+    ASSERT_TRUE(station.waitForStarted(10000));
+
+    // The monitor is the station's child running "sleep".
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(station.processId());
+    qint64 monitor = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (monitor == 0 && clock.elapsed() < 30000) {
+        for (const QString &pid : readTextFile(children).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (readTextFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == QLatin1String("sleep"))
+                monitor = pid.toLongLong();
+        if (monitor == 0)
+            QThread::msleep(20);
+    }
+    ASSERT_NE(monitor, 0) << "the station started no monitor";
+
+    ::kill(pid_t(station.processId()), SIGKILL);
+    ASSERT_TRUE(station.waitForFinished(10000));
+    // Gone, or at most a zombie that init reaps.
+    auto alive = [monitor] {
+        const QString stat = readTextFile(QStringLiteral("/proc/%1/stat").arg(monitor));
+        return !stat.isEmpty() && stat.section(QLatin1Char(' '), 2, 2) != QLatin1String("Z");
+    };
+    clock.restart();
+    while (alive() && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    const bool stillRunning = alive();
+    if (stillRunning)
+        ::kill(pid_t(monitor), SIGKILL);
+    EXPECT_FALSE(stillRunning);
 }
 
 TEST(Startup, DatabaseDownLogsOneLineAndLeavesAdminOpen)

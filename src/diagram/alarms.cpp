@@ -10,7 +10,6 @@
 
 #include "diagram/display_objects.h"
 #include "diagram/rowformulas.h"
-#include "diagram/rowvalues.h"
 #include "services/columns.h"
 #include "services/dataset.h"
 #include "services/dbconnection.h"

@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 
 #include "diagram/components.h"
-#include "diagram/rowvalues.h"
+#include "diagram/colors.h"
 #include "services/columns.h"
 #include "services/dbconnection.h"
 #include "widgets/colorprogress.h"

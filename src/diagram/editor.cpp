@@ -6,7 +6,6 @@
 
 #include "diagram/components.h"
 #include "diagram/display_objects.h"
-#include "diagram/rowvalues.h"
 #include "services/columns.h"
 #include "services/dbconnection.h"
 #include "services/dialogs.h"

@@ -6,7 +6,6 @@
 
 #include "diagram/components.h"
 #include "diagram/display_objects.h"
-#include "diagram/rowvalues.h"
 #include "services/columns.h"
 #include "services/dbconnection.h"
 #include "widgets/radiogroup.h"
@@ -29,6 +28,21 @@ void setCaptionVisible(const ComponentOwner &owner, const QString &autoinc, bool
         caption->setVisible(visible);
 }
 
+// Calls `act` on the set-point editor or pump selector of each row the query
+// returns, the query standing on that row; rows with no such object are passed.
+template <class Act>
+void forEachSetPointObject(const ComponentOwner &owner, QSqlQuery &q, Act act)
+{
+    const int keyAt = RowColumns(q.record())[QStringLiteral("autoinc")];
+    while (q.next()) {
+        const QString autoinc = readText(q.value(keyAt));
+        DisplayClass cls;
+        QWidget *object = displayObject(owner, QLatin1Char('l'), autoinc, &cls);
+        if (object && (cls == DisplayClass::SpinEdit || cls == DisplayClass::RadioGroup))
+            act(autoinc, cls, object);
+    }
+}
+
 } // namespace
 
 SetPointControls::SetPointControls(DbConnection &db, ComponentOwner &owner)
@@ -45,29 +59,21 @@ void SetPointControls::showRefOnMnemo()
         QSqlQuery q = db_.exec(QStringLiteral(
             "Select * From main Where main.vivod=1 and ( (main.type=7) or (main.type=6) or (main.type=5) or "
             "(main.type=4) or (main.type=9) ) Order BY main.slot"));
-        const RowColumns c(q.record());
-        const int keyAt = c[QStringLiteral("autoinc")];
-        const int refAt = c[QStringLiteral("ref")];
-        while (q.next()) {
-            const QString autoinc = readText(q.value(keyAt));
-            DisplayClass cls;
-            QWidget *object = displayObject(owner_, QLatin1Char('l'), autoinc, &cls);
-            if (!object)
-                continue;
+        const int refAt = RowColumns(q.record())[QStringLiteral("ref")];
+        forEachSetPointObject(owner_, q, [&](const QString &autoinc, DisplayClass cls, QWidget *object) {
+            object->show();
+            const int ref = readWhole(q.value(refAt));
             if (cls == DisplayClass::SpinEdit) {
-                object->show();
                 // A new value is stored back by the change handler, as the
                 // editor's range admits it.
-                static_cast<SpinEdit *>(object)->setValue(readWhole(q.value(refAt)));
+                static_cast<SpinEdit *>(object)->setValue(ref);
                 setCaptionVisible(owner_, autoinc, true);
-            } else if (cls == DisplayClass::RadioGroup) {
-                object->show();
+            } else {
                 auto *group = static_cast<RadioGroup *>(object);
-                const int ref = readWhole(q.value(refAt));
                 if (ref >= 0 && ref < group->itemCount())
                     group->setItemIndex(ref);
             }
-        }
+        });
     } catch (...) {
         // Dropped: the rows before keep what was done to them.
     }
@@ -79,20 +85,11 @@ void SetPointControls::hideRefOnMnemo()
         return;
     try {
         QSqlQuery q = db_.exec(QStringLiteral("Select * From main Where main.vivod=1 Order BY main.slot"));
-        const int keyAt = RowColumns(q.record())[QStringLiteral("autoinc")];
-        while (q.next()) {
-            const QString autoinc = readText(q.value(keyAt));
-            DisplayClass cls;
-            QWidget *object = displayObject(owner_, QLatin1Char('l'), autoinc, &cls);
-            if (!object)
-                continue;
-            if (cls == DisplayClass::SpinEdit) {
-                object->hide();
+        forEachSetPointObject(owner_, q, [&](const QString &autoinc, DisplayClass cls, QWidget *object) {
+            object->hide();
+            if (cls == DisplayClass::SpinEdit)
                 setCaptionVisible(owner_, autoinc, false);
-            } else if (cls == DisplayClass::RadioGroup) {
-                object->hide();
-            }
-        }
+        });
     } catch (...) {
     }
 }

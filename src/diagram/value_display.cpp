@@ -9,7 +9,7 @@
 #include "diagram/components.h"
 #include "diagram/display_objects.h"
 #include "diagram/rowformulas.h"
-#include "diagram/rowvalues.h"
+#include "diagram/colors.h"
 #include "services/columns.h"
 #include "services/dbconnection.h"
 #include "widgets/colorprogress.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "services/dbconnection.h"
 
@@ -32,6 +33,38 @@ QString readText(const QVariant &v)
     if (v.isNull())
         return QString();
     return v.toString();
+}
+
+int wholeNumber(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double lowest = double(std::numeric_limits<int>::min());
+    constexpr double highest = double(std::numeric_limits<int>::max());
+    if (value <= lowest)
+        return std::numeric_limits<int>::min();
+    if (value >= highest)
+        return std::numeric_limits<int>::max();
+    // The default rounding mode sends halves to the even neighbour.
+    return int(std::nearbyint(value));
+}
+
+int readWhole(const QVariant &value)
+{
+    return wholeNumber(readDouble(value));
+}
+
+RowColumns::RowColumns(const QSqlRecord &record)
+    : record_(record)
+{
+}
+
+int RowColumns::operator[](const QString &name) const
+{
+    const int index = record_.indexOf(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    return index;
 }
 
 QDateTime zeroDateTime()

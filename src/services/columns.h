@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -11,6 +12,26 @@ int readInt(const QVariant &v);
 double readDouble(const QVariant &v);
 QString readText(const QVariant &v);
 QDateTime readDateTime(const QVariant &v);
+
+// A number taken to the nearest whole number, a half to the even one. Values
+// beyond the int range are held at its ends first; NaN gives 0.
+int wholeNumber(double value);
+
+// A column read as a whole number: NULL is 0, a fraction is rounded as
+// wholeNumber does. Throws DbError for a text that is no number.
+int readWhole(const QVariant &value);
+
+// The columns of a query's rows, found by name once per pass. Throws DbError
+// naming the column when the query has none of that name.
+class RowColumns
+{
+public:
+    explicit RowColumns(const QSqlRecord &record);
+    int operator[](const QString &name) const;
+
+private:
+    QSqlRecord record_;
+};
 
 // The zero date-time: 30 December 1899 00:00, the start of the day count.
 QDateTime zeroDateTime();

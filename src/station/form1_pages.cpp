@@ -8,20 +8,8 @@
 #include <QScreen>
 #include <QSqlQuery>
 
-#include <cmath>
-
 #include "services/columns.h"
 #include "services/dbconnection.h"
-
-namespace {
-
-// Halves go to the even neighbour, as the window's centring asks.
-int roundHalfEven(double v)
-{
-    return int(std::nearbyint(v));
-}
-
-} // namespace
 
 void Form1::btnShowGeneralClick()
 {
@@ -158,8 +146,8 @@ bool Form1::passwd_check(const QString &level)
 
 void Form1::pnlPassPaint()
 {
-    pnlPass->move(roundHalfEven(width() * 0.5 - pnlPass->width() * 0.5),
-                  roundHalfEven(height() * 0.5 - pnlPass->height() * 0.5));
+    pnlPass->move(wholeNumber(width() * 0.5 - pnlPass->width() * 0.5),
+                  wholeNumber(height() * 0.5 - pnlPass->height() * 0.5));
 }
 
 void Form1::FormKeyDown(int key)

@@ -157,8 +157,9 @@ TEST(Vkt7Reader, AcceptanceRules)
         EXPECT_EQ(r.accepted(), c.accepted) << c.name;
         EXPECT_EQ(r.reads(), c.reads) << c.name;
         EXPECT_EQ(r.reply().length, c.length) << c.name;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_TRUE(check_CRC(r.reply().text())) << c.name;
+        }
     }
 
     // The bytes before the frame do not enter it; the fourth element's value

@@ -92,7 +92,7 @@ TEST(Vkt7Wait, AHandlerThatBlocksInsideTheWaitTakesNoReads)
     // poll, say) runs inside the wait while the reply arrives: the reads go
     // on after it and find the reply, as between two reads.
     Reader r;
-    QTimer::singleShot(10, [&] {
+    QTimer::singleShot(0, [&] {
         r.peer.write(bytes(kAck));
         QThread::msleep(1300);
     });
